@@ -1,0 +1,95 @@
+// The thin layer over the operating system. Everything the program needs from
+// the platform goes through here; there is one POSIX and one Win32
+// implementation, and nothing else in the code base includes a system header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zark::platform {
+
+// ---- process --------------------------------------------------------------
+
+// The current directory's full name (at most 260 characters are asked for on
+// Windows; a longer name is returned whole on POSIX).
+std::string current_directory();
+
+// Makes `dir` the current directory; trailing blanks of `dir` are ignored.
+// On failure returns false and sets `error_code` to the platform's code
+// (errno on POSIX, GetLastError() on Windows).
+bool change_directory(const std::string& dir, int& error_code);
+
+// The separator between a directory and a name: '/' or '\\'.
+char path_separator();
+
+// The words of the command line, the program's own name first. POSIX takes
+// argv as the shell split it; Windows splits GetCommandLineA() by its own
+// rules (blanks and tabs separate words, double quotes group and are dropped).
+std::vector<std::string> command_line_words(int argc, char** argv);
+
+struct LocalTime {
+  int year, month, day, hour, minute, second, millisecond;
+};
+LocalTime local_time();
+
+// ---- console ----------------------------------------------------------------
+
+// Raw bytes to standard output / standard error, in binary: no LF is turned
+// into CR LF here (the record layer writes the record ends itself).
+bool console_write(const char* data, std::size_t n);
+bool error_write(const char* data, std::size_t n);
+
+// One line from standard input without its LF (a CR before the LF is removed
+// too). Returns false at the end of the input with nothing read.
+bool console_read_line(std::string& line);
+
+// Waits until a key is waiting on the console, without taking it out of the
+// console input. When standard input is not a terminal or console (a file, a
+// pipe, absent), it returns at once: it never blocks on a key nobody can press.
+void wait_for_key();
+
+// ---- files ------------------------------------------------------------------
+
+struct FileHandle {
+  std::intptr_t h = -1;
+  bool valid() const { return h != -1; }
+};
+
+// Outcome of a failed file operation: the platform's code, whether it means
+// "no such file", and the system's reason as a sentence.
+struct SysError {
+  int code = 0;
+  bool not_found = false;
+  std::string reason;
+};
+
+enum class OpenMode {
+  Read,         // existing file, read from its start
+  Append,       // created when missing, writes go to its end
+  CreateNew,    // a new file that must not exist (temporary files)
+  WriteExisting // existing file opened for writing without truncation (a probe)
+};
+
+bool open_file(const std::string& path, OpenMode mode, FileHandle& out, SysError& err);
+// Reads up to n bytes; returns the count (0 at the end of the file), -1 on error.
+long long read_file(FileHandle f, void* buf, std::size_t n, SysError& err);
+// Writes all n bytes or fails.
+bool write_file(FileHandle f, const void* buf, std::size_t n, SysError& err);
+bool flush_to_disk(FileHandle f, SysError& err);
+bool close_file(FileHandle& f, SysError& err);
+
+bool file_exists(const std::string& path);
+bool is_directory(const std::string& path);
+// Gives `to` the permission bits of `from` (POSIX); nothing on Windows.
+void copy_permissions(const std::string& from, FileHandle to);
+// Replaces `target` by `source` in one step (rename / MoveFileEx with replace).
+bool replace_file(const std::string& source, const std::string& target, SysError& err);
+bool remove_file(const std::string& path);
+
+// `name` resolved against the current directory, for messages: an absolute
+// name is returned as it is, a relative one behind the current directory.
+std::string full_path(const std::string& name);
+
+}  // namespace zark::platform

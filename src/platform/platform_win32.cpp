@@ -1,0 +1,364 @@
+// The platform layer on Windows, through the Win32 API and its ANSI ("A")
+// functions only. The console and the files are reached with handles and
+// ReadFile/WriteFile, so bytes pass unchanged: the C runtime's text mode,
+// which would turn LF into CR LF, is never involved.
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "platform/platform.h"
+
+#include <cstring>
+
+namespace zark::platform {
+
+namespace {
+
+HANDLE handle_of(FileHandle f) { return reinterpret_cast<HANDLE>(f.h); }
+
+bool usable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+
+// The system's sentence for an error code, without the trailing CR LF and
+// full stop that FormatMessage appends.
+std::string system_reason(DWORD code) {
+  char buf[512];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           code, 0, buf, sizeof buf, nullptr);
+  while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n' || buf[n - 1] == ' ' ||
+                   buf[n - 1] == '.'))
+    --n;
+  if (n == 0) return "system error " + std::to_string(code);
+  return std::string(buf, n);
+}
+
+void set_error(SysError& err, DWORD code) {
+  err.code = static_cast<int>(code);
+  err.not_found = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+  err.reason = system_reason(code);
+}
+
+// WriteFile to a console handle has failed on large buffers on some Windows
+// versions, so writes go out in pieces of moderate size.
+constexpr DWORD kWriteChunk = 32768;
+
+bool write_all(HANDLE h, const char* p, std::size_t n) {
+  if (!usable(h)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  while (n > 0) {
+    DWORD want = n > kWriteChunk ? kWriteChunk : static_cast<DWORD>(n);
+    DWORD done = 0;
+    if (!WriteFile(h, p, want, &done, nullptr)) return false;
+    if (done == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    p += done;
+    n -= done;
+  }
+  return true;
+}
+
+// Standard input is read in blocks; the bytes after the line just returned
+// wait here for the next call. This is the only state the layer keeps.
+struct StdinBuffer {
+  char data[4096];
+  std::size_t pos = 0;
+  std::size_t len = 0;
+};
+StdinBuffer stdin_buffer;
+
+// Refills the stdin buffer; false at the end of the input (a closed pipe,
+// the end of a file, Ctrl+Z on the console) or on an error.
+bool refill_stdin() {
+  HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+  if (!usable(h)) return false;
+  DWORD got = 0;
+  if (!ReadFile(h, stdin_buffer.data, sizeof stdin_buffer.data, &got, nullptr) || got == 0)
+    return false;
+  stdin_buffer.pos = 0;
+  stdin_buffer.len = got;
+  return true;
+}
+
+std::string trim_trailing_blanks(const std::string& s) {
+  std::size_t n = s.size();
+  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\r')) --n;
+  return s.substr(0, n);
+}
+
+bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+// ---- process ----------------------------------------------------------------
+
+std::string current_directory() {
+  // Room for 260 characters and the terminator, as the program asks for; a
+  // longer name makes the call report the size it needs.
+  std::string buf(261, '\0');
+  for (;;) {
+    DWORD n = GetCurrentDirectoryA(static_cast<DWORD>(buf.size()), buf.data());
+    if (n == 0) return ".";
+    if (n < buf.size()) {
+      buf.resize(n);
+      return buf;
+    }
+    buf.resize(n);  // n counts the terminator here
+  }
+}
+
+bool change_directory(const std::string& dir, int& error_code) {
+  std::string name = trim_trailing_blanks(dir);
+  if (name.empty() || name.find('\0') != std::string::npos) {
+    error_code = ERROR_PATH_NOT_FOUND;
+    return false;
+  }
+  if (!SetCurrentDirectoryA(name.c_str())) {
+    error_code = static_cast<int>(GetLastError());
+    return false;
+  }
+  error_code = 0;
+  return true;
+}
+
+char path_separator() { return '\\'; }
+
+// Splits the command line as the C runtime does for argv:
+//  - the program name runs to the first blank or tab outside double quotes;
+//    quotes in it only group, and backslashes are taken literally;
+//  - every later word: blanks and tabs outside quotes separate words; a
+//    double quote toggles quoting and is dropped; "" inside a quoted part is
+//    one literal quote; 2n backslashes before a quote give n backslashes (the
+//    quote then acts as above), 2n+1 give n backslashes and a literal quote;
+//    backslashes not followed by a quote are literal.
+// For example  prog.exe "my case.inc" a\"b "c""d" e\\"f g"  gives the words
+// prog.exe, my case.inc, a"b, c"d, e\f g.
+std::vector<std::string> command_line_words(int, char**) {
+  std::vector<std::string> words;
+  const char* p = GetCommandLineA();
+  if (p == nullptr) return words;
+
+  std::string word;
+  bool quoted = false;
+  for (; *p != '\0'; ++p) {
+    if (*p == '"') {
+      quoted = !quoted;
+    } else if (!quoted && is_blank_or_tab(*p)) {
+      break;
+    } else {
+      word += *p;
+    }
+  }
+  words.push_back(word);
+
+  for (;;) {
+    while (is_blank_or_tab(*p)) ++p;
+    if (*p == '\0') break;
+    word.clear();
+    quoted = false;
+    while (*p != '\0' && (quoted || !is_blank_or_tab(*p))) {
+      if (*p == '\\') {
+        std::size_t count = 0;
+        while (*p == '\\') {
+          ++count;
+          ++p;
+        }
+        if (*p == '"') {
+          word.append(count / 2, '\\');
+          if (count % 2 == 1) {
+            word += '"';
+            ++p;
+          }
+          // With an even count the quote is handled by the next turn.
+        } else {
+          word.append(count, '\\');
+        }
+      } else if (*p == '"') {
+        if (quoted && p[1] == '"') {
+          word += '"';
+          p += 2;
+        } else {
+          quoted = !quoted;
+          ++p;
+        }
+      } else {
+        word += *p;
+        ++p;
+      }
+    }
+    words.push_back(word);
+  }
+  return words;
+}
+
+LocalTime local_time() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return LocalTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+}
+
+// ---- console ------------------------------------------------------------------
+
+bool console_write(const char* data, std::size_t n) {
+  return write_all(GetStdHandle(STD_OUTPUT_HANDLE), data, n);
+}
+
+bool error_write(const char* data, std::size_t n) {
+  return write_all(GetStdHandle(STD_ERROR_HANDLE), data, n);
+}
+
+bool console_read_line(std::string& line) {
+  line.clear();
+  bool got_any = false;
+  for (;;) {
+    if (stdin_buffer.pos == stdin_buffer.len) {
+      if (!refill_stdin()) break;
+    }
+    const char* start = stdin_buffer.data + stdin_buffer.pos;
+    std::size_t avail = stdin_buffer.len - stdin_buffer.pos;
+    got_any = true;
+    const void* lf = std::memchr(start, '\n', avail);
+    if (lf != nullptr) {
+      std::size_t k = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+      line.append(start, k);
+      stdin_buffer.pos += k + 1;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return true;
+    }
+    line.append(start, avail);
+    stdin_buffer.pos = stdin_buffer.len;
+  }
+  // The input ended; a last line without LF still counts.
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return got_any;
+}
+
+void wait_for_key() {
+  if (stdin_buffer.pos < stdin_buffer.len) return;  // typed ahead, already read in
+  HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+  if (!usable(h)) return;
+  // Only a real console can deliver a key press. NUL is a character device
+  // too, but it has no console mode.
+  DWORD mode = 0;
+  if (GetFileType(h) != FILE_TYPE_CHAR || !GetConsoleMode(h, &mode)) return;
+  for (;;) {
+    INPUT_RECORD rec;
+    DWORD n = 0;
+    if (!PeekConsoleInputA(h, &rec, 1, &n)) return;
+    if (n == 0) {
+      Sleep(20);
+      continue;
+    }
+    if (rec.EventType == KEY_EVENT && rec.Event.KeyEvent.bKeyDown) return;  // left in place
+    // Mouse, focus, size and menu events, and key releases (the Enter of the
+    // last answer, say), would hide a later key press: take them out.
+    if (!ReadConsoleInputA(h, &rec, 1, &n)) return;
+  }
+}
+
+// ---- files ----------------------------------------------------------------------
+
+bool open_file(const std::string& path, OpenMode mode, FileHandle& out, SysError& err) {
+  DWORD access = 0;
+  DWORD disposition = 0;
+  switch (mode) {
+    case OpenMode::Read: access = GENERIC_READ; disposition = OPEN_EXISTING; break;
+    // Without FILE_WRITE_DATA every write goes to the end of the file.
+    case OpenMode::Append: access = FILE_APPEND_DATA; disposition = OPEN_ALWAYS; break;
+    case OpenMode::CreateNew: access = GENERIC_WRITE; disposition = CREATE_NEW; break;
+    case OpenMode::WriteExisting: access = GENERIC_WRITE; disposition = OPEN_EXISTING; break;
+  }
+  HANDLE h = CreateFileA(path.c_str(), access,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    set_error(err, GetLastError());
+    return false;
+  }
+  out.h = reinterpret_cast<std::intptr_t>(h);
+  return true;
+}
+
+long long read_file(FileHandle f, void* buf, std::size_t n, SysError& err) {
+  char* p = static_cast<char*>(buf);
+  std::size_t got = 0;
+  while (got < n) {
+    std::size_t left = n - got;
+    DWORD want = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+    DWORD r = 0;
+    if (!ReadFile(handle_of(f), p + got, want, &r, nullptr)) {
+      DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) break;
+      set_error(err, code);
+      return -1;
+    }
+    if (r == 0) break;
+    got += r;
+  }
+  return static_cast<long long>(got);
+}
+
+bool write_file(FileHandle f, const void* buf, std::size_t n, SysError& err) {
+  if (write_all(handle_of(f), static_cast<const char*>(buf), n)) return true;
+  set_error(err, GetLastError());
+  return false;
+}
+
+bool flush_to_disk(FileHandle f, SysError& err) {
+  if (FlushFileBuffers(handle_of(f))) return true;
+  DWORD code = GetLastError();
+  // Consoles and devices such as NUL have nothing to flush.
+  if (code == ERROR_INVALID_HANDLE || code == ERROR_INVALID_FUNCTION) return true;
+  set_error(err, code);
+  return false;
+}
+
+bool close_file(FileHandle& f, SysError& err) {
+  if (!f.valid()) return true;
+  HANDLE h = handle_of(f);
+  f.h = -1;
+  if (CloseHandle(h)) return true;
+  set_error(err, GetLastError());
+  return false;
+}
+
+bool file_exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool is_directory(const std::string& path) {
+  DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void copy_permissions(const std::string&, FileHandle) {}
+
+bool replace_file(const std::string& source, const std::string& target, SysError& err) {
+  if (MoveFileExA(source.c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  set_error(err, GetLastError());
+  return false;
+}
+
+bool remove_file(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+std::string full_path(const std::string& name) {
+  if (name.empty()) return current_directory() + "\\";
+  DWORD need = GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
+  if (need == 0) return name;
+  std::string buf(need, '\0');
+  DWORD n = GetFullPathNameA(name.c_str(), need, buf.data(), nullptr);
+  if (n == 0 || n >= need) return name;
+  buf.resize(n);
+  return buf;
+}
+
+}  // namespace zark::platform

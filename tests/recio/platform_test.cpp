@@ -1,0 +1,250 @@
+// Tests of the POSIX platform layer: directory change codes, path building,
+// file opening and its failure reports, replacement, and the stdin readers.
+// Standard input is swapped for a pipe or /dev/null where a test needs it,
+// which takes a few POSIX calls here.
+
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+namespace pf = zark::platform;
+
+namespace {
+
+// A fresh directory that is also the current one for the test; the old
+// current directory comes back afterwards.
+class PlatformDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = fs::current_path();
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("zark-platform-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  static void write(const fs::path& p, const std::string& text) {
+    pf::FileHandle f;
+    pf::SysError e;
+    ASSERT_TRUE(pf::open_file(p.string(), pf::OpenMode::CreateNew, f, e)) << e.reason;
+    ASSERT_TRUE(pf::write_file(f, text.data(), text.size(), e)) << e.reason;
+    ASSERT_TRUE(pf::close_file(f, e));
+  }
+  static std::string read(const fs::path& p) {
+    pf::FileHandle f;
+    pf::SysError e;
+    std::string text;
+    EXPECT_TRUE(pf::open_file(p.string(), pf::OpenMode::Read, f, e)) << e.reason;
+    char buf[7];  // small on purpose: several reads per file
+    long long n;
+    while ((n = pf::read_file(f, buf, sizeof buf, e)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    EXPECT_EQ(n, 0);
+    pf::close_file(f, e);
+    return text;
+  }
+  fs::path old_, dir_;
+};
+
+// Puts `fd` in the place of standard input for the life of the object.
+class StdinFrom {
+ public:
+  explicit StdinFrom(int fd) : saved_(::dup(0)) {
+    ::dup2(fd, 0);
+    ::close(fd);
+  }
+  ~StdinFrom() {
+    ::dup2(saved_, 0);
+    ::close(saved_);
+  }
+  StdinFrom(const StdinFrom&) = delete;
+  StdinFrom& operator=(const StdinFrom&) = delete;
+
+ private:
+  int saved_;
+};
+
+TEST_F(PlatformDir, ChangeDirectoryIgnoresTrailingBlanksAndReportsErrno) {
+  fs::create_directory("sub dir");
+  write("plain", "x");
+  struct Case {
+    std::string name;
+    bool ok;
+    int code;
+  } cases[] = {
+      {"sub dir", true, 0},
+      {"sub dir    ", true, 0},  // padded to its field width
+      {"sub dir\r", true, 0},    // a line from a CR LF file
+      {"missing", false, ENOENT},
+      {"missing/deeper", false, ENOENT},
+      {"plain", false, ENOTDIR},
+      {"", false, ENOENT},
+      {"     ", false, ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("[" + c.name + "]");
+    int code = -1;
+    EXPECT_EQ(pf::change_directory(c.name, code), c.ok);
+    EXPECT_EQ(code, c.code);
+    if (c.ok) {
+      EXPECT_EQ(fs::path(pf::current_directory()), fs::canonical(dir_ / "sub dir"));
+      fs::current_path(dir_);
+    } else {
+      EXPECT_EQ(fs::path(pf::current_directory()), fs::canonical(dir_));
+    }
+  }
+}
+
+TEST_F(PlatformDir, FullPathPutsRelativeNamesBehindTheCurrentDirectory) {
+  const std::string cwd = pf::current_directory();
+  EXPECT_EQ(pf::full_path("COMKOR.DAT"), cwd + "/COMKOR.DAT");
+  EXPECT_EQ(pf::full_path("sub/x0.unf"), cwd + "/sub/x0.unf");
+  EXPECT_EQ(pf::full_path("/abs/kor32.pst"), "/abs/kor32.pst");
+  EXPECT_EQ(pf::path_separator(), '/');
+}
+
+TEST(Platform, CommandLineWordsAreArgvAsGiven) {
+  char prog[] = "./zark", arg[] = "my case.inc", empty[] = "";
+  char* argv[] = {prog, arg, empty, nullptr};
+  EXPECT_EQ(pf::command_line_words(3, argv),
+            (std::vector<std::string>{"./zark", "my case.inc", ""}));
+}
+
+TEST(Platform, LocalTimeFieldsAreInRange) {
+  pf::LocalTime t = pf::local_time();
+  EXPECT_GE(t.year, 2020);
+  EXPECT_TRUE(t.month >= 1 && t.month <= 12);
+  EXPECT_TRUE(t.day >= 1 && t.day <= 31);
+  EXPECT_TRUE(t.hour >= 0 && t.hour <= 23);
+  EXPECT_TRUE(t.minute >= 0 && t.minute <= 59);
+  EXPECT_TRUE(t.second >= 0 && t.second <= 60);
+  EXPECT_TRUE(t.millisecond >= 0 && t.millisecond <= 999);
+}
+
+TEST_F(PlatformDir, OpenFailuresTellNotFoundFromOtherReasons) {
+  fs::create_directory("adir");
+  write("afile", "x");
+  struct Case {
+    std::string path;
+    pf::OpenMode mode;
+    int code;
+    bool not_found;
+  } cases[] = {
+      {"missing.dat", pf::OpenMode::Read, ENOENT, true},
+      {"nodir/missing.dat", pf::OpenMode::Append, ENOENT, true},
+      {"afile/inner.dat", pf::OpenMode::Read, ENOTDIR, true},
+      {"missing.dat", pf::OpenMode::WriteExisting, ENOENT, true},
+      {"adir", pf::OpenMode::Read, EISDIR, false},  // open(2) alone would accept it
+      {"adir", pf::OpenMode::Append, EISDIR, false},
+      {"afile", pf::OpenMode::CreateNew, EEXIST, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    pf::FileHandle f;
+    pf::SysError e;
+    EXPECT_FALSE(pf::open_file(c.path, c.mode, f, e));
+    EXPECT_FALSE(f.valid());
+    EXPECT_EQ(e.code, c.code);
+    EXPECT_EQ(e.not_found, c.not_found);
+    EXPECT_FALSE(e.reason.empty());
+  }
+  EXPECT_TRUE(pf::is_directory("adir"));
+  EXPECT_FALSE(pf::is_directory("afile"));
+  EXPECT_TRUE(pf::file_exists("afile"));
+  EXPECT_FALSE(pf::file_exists("missing.dat"));
+}
+
+TEST_F(PlatformDir, AppendAddsToTheEndAndCreatesMissingFiles) {
+  pf::FileHandle f;
+  pf::SysError e;
+  for (const char* rec : {"first\r\n", "second\r\n"}) {
+    ASSERT_TRUE(pf::open_file("kor32.pst", pf::OpenMode::Append, f, e)) << e.reason;
+    ASSERT_TRUE(pf::write_file(f, rec, std::char_traits<char>::length(rec), e));
+    ASSERT_TRUE(pf::close_file(f, e));
+    EXPECT_FALSE(f.valid());
+  }
+  EXPECT_EQ(read("kor32.pst"), "first\r\nsecond\r\n");
+
+  // Writing an existing file from its start does not cut it.
+  ASSERT_TRUE(pf::open_file("kor32.pst", pf::OpenMode::WriteExisting, f, e));
+  ASSERT_TRUE(pf::write_file(f, "FIRST", 5, e));
+  ASSERT_TRUE(pf::flush_to_disk(f, e)) << e.reason;
+  ASSERT_TRUE(pf::close_file(f, e));
+  EXPECT_EQ(read("kor32.pst"), "FIRST\r\nsecond\r\n");
+}
+
+TEST_F(PlatformDir, ReplaceFileSwapsContentAndKeepsPermissions) {
+  write("COMKOR.DAT", "old content, longer than the new one\r\n");
+  fs::permissions("COMKOR.DAT", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  pf::FileHandle f;
+  pf::SysError e;
+  ASSERT_TRUE(pf::open_file("COMKOR.tmp", pf::OpenMode::CreateNew, f, e));
+  pf::copy_permissions("COMKOR.DAT", f);
+  ASSERT_TRUE(pf::write_file(f, "new\r\n", 5, e));
+  ASSERT_TRUE(pf::close_file(f, e));
+  ASSERT_TRUE(pf::replace_file("COMKOR.tmp", "COMKOR.DAT", e)) << e.reason;
+
+  EXPECT_EQ(read("COMKOR.DAT"), "new\r\n");
+  EXPECT_FALSE(fs::exists("COMKOR.tmp"));
+  EXPECT_EQ(fs::status("COMKOR.DAT").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  EXPECT_FALSE(pf::replace_file("COMKOR.tmp", "COMKOR.DAT", e));
+  EXPECT_TRUE(e.not_found);
+  EXPECT_TRUE(pf::remove_file("COMKOR.DAT"));
+  EXPECT_FALSE(pf::remove_file("COMKOR.DAT"));
+}
+
+TEST(Platform, ConsoleReadLineSplitsPipedInput) {
+  const std::string longline(10000, 'x');  // more than one buffer fill
+  const std::string input = "one\r\n\n  blanks kept  \r\nmid\rCR\n" + longline + "\nlast";
+  int p[2];
+  ASSERT_EQ(::pipe(p), 0);
+  ASSERT_EQ(::write(p[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ::close(p[1]);
+  StdinFrom in(p[0]);
+
+  std::vector<std::string> lines;
+  std::string line;
+  while (pf::console_read_line(line)) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "", "  blanks kept  ", "mid\rCR", longline, "last"}));
+  EXPECT_FALSE(pf::console_read_line(line));  // stays at the end
+  EXPECT_TRUE(line.empty());
+}
+
+TEST(Platform, WaitForKeyReturnsAtOnceWithoutATerminal) {
+  alarm(20);  // a wait that blocks ends the test program instead of hanging it
+  {
+    StdinFrom in(::open("/dev/null", O_RDONLY));
+    pf::wait_for_key();
+  }
+  {
+    int p[2];  // an empty pipe whose writer stays open: reading would block
+    ASSERT_EQ(::pipe(p), 0);
+    StdinFrom in(p[0]);
+    pf::wait_for_key();
+    ::close(p[1]);
+  }
+  {
+    StdinFrom in(::open("/dev/null", O_RDONLY));
+    ::close(0);  // no standard input at all
+    pf::wait_for_key();
+  }
+  alarm(0);
+  SUCCEED();
+}
+
+}  // namespace
