@@ -1,0 +1,290 @@
+// List-directed reading and writing.
+#include "recio/listdir.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "recio/error.h"
+#include "recio/numfmt.h"
+#include "recio/units.h"
+
+namespace zark {
+namespace {
+
+// ---- reading ----------------------------------------------------------------
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
+
+bool parse_int(std::string_view t, std::int32_t& v) {
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+  if (i == t.size()) return false;
+  long long n = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return false;
+    n = n * 10 + (t[i] - '0');
+    if (n > 2147483648LL) return false;
+  }
+  if (neg) n = -n;
+  if (n > 2147483647LL) return false;
+  v = static_cast<std::int32_t>(n);
+  return true;
+}
+
+bool equals_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+bool parse_float(std::string_view t, float& v) {
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
+  std::string_view body = t.substr(i);
+  if (equals_nocase(body, "nan")) {
+    v = neg ? -__builtin_nanf("") : __builtin_nanf("");
+    return true;
+  }
+  if (equals_nocase(body, "inf") || equals_nocase(body, "infinity")) {
+    v = neg ? -__builtin_inff() : __builtin_inff();
+    return true;
+  }
+  // Syntax: digits with an optional point (at least one digit), then an
+  // optional exponent: a letter E or D and an optionally signed integer.
+  char buf[128];
+  std::string big;
+  char* out = buf;
+  if (body.size() + 2 > sizeof buf) {
+    big.resize(body.size() + 2);
+    out = big.data();
+  }
+  std::size_t n = 0;
+  if (neg) out[n++] = '-';
+  std::size_t j = 0;
+  int digits = 0;
+  while (j < body.size() && body[j] >= '0' && body[j] <= '9') out[n++] = body[j++], ++digits;
+  if (j < body.size() && body[j] == '.') {
+    out[n++] = body[j++];
+    while (j < body.size() && body[j] >= '0' && body[j] <= '9') out[n++] = body[j++], ++digits;
+  }
+  if (digits == 0) return false;
+  if (j < body.size()) {
+    char e = body[j];
+    if (e != 'e' && e != 'E' && e != 'd' && e != 'D') return false;
+    out[n++] = 'e';
+    ++j;
+    if (j < body.size() && (body[j] == '+' || body[j] == '-')) out[n++] = body[j++];
+    if (j == body.size()) return false;
+    while (j < body.size()) {
+      if (body[j] < '0' || body[j] > '9') return false;
+      out[n++] = body[j++];
+    }
+  }
+  float parsed = 0;
+  auto r = std::from_chars(out, out + n, parsed, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too small for a float32 comes out as zero or subnormal; too large is an error.
+    out[n] = '\0';
+    float f = std::strtof(out, nullptr);
+    if (f == __builtin_inff() || f == -__builtin_inff()) return false;
+    v = f;
+    return true;
+  }
+  if (r.ec != std::errc() || r.ptr != out + n) return false;
+  v = parsed;
+  return true;
+}
+
+// ---- writing ----------------------------------------------------------------
+
+constexpr int kRecordWidth = 80;
+
+struct ListWriter {
+  int unit;
+  char line[kRecordWidth];
+  int len = 0;
+  bool last_numeric = false;
+
+  void end_line() {
+    put_record(unit, std::string_view(line, static_cast<std::size_t>(len)));
+    len = 0;
+    last_numeric = false;
+  }
+  char* numeric(int w) {
+    if (kRecordWidth - len < w) end_line();
+    char* p = line + len;
+    len += w;
+    last_numeric = true;
+    return p;
+  }
+  void text(std::string_view s) {
+    bool blank = len == 0 || last_numeric;
+    std::size_t need = s.size() + (blank ? 1 : 0);
+    if (len > 0 && need > static_cast<std::size_t>(kRecordWidth - len)) {
+      end_line();
+      blank = true;
+    }
+    if (blank && len < kRecordWidth) line[len++] = ' ';
+    while (!s.empty()) {
+      std::size_t room = static_cast<std::size_t>(kRecordWidth - len);
+      std::size_t take = std::min(room, s.size());
+      std::memcpy(line + len, s.data(), take);
+      len += static_cast<int>(take);
+      s.remove_prefix(take);
+      if (!s.empty()) {
+        end_line();
+        line[len++] = ' ';
+      }
+    }
+    last_numeric = false;
+  }
+};
+
+}  // namespace
+
+ListRead::ListRead(int unit) : unit_(unit) {
+  if (!next_record(unit_, rec_)) unit_error(unit_, kErrEof);
+}
+
+// Next character that is not a blank, crossing record ends (a record end is a
+// blank). The end of the file ends the run.
+char ListRead::skip_blanks() {
+  for (;;) {
+    while (i_ < rec_.size() && is_blank(rec_[i_])) ++i_;
+    if (i_ < rec_.size()) return rec_[i_];
+    if (!next_record(unit_, rec_)) unit_error(unit_, kErrEof);
+    i_ = 0;
+  }
+}
+
+// The text of the next value (empty for a null); false when a slash ends the read.
+bool ListRead::next_value(std::string_view& value, std::size_t& col, bool& null) {
+  for (;;) {
+    if (repeat_left_ > 0) {
+      --repeat_left_;
+      value = repeat_value_;
+      col = repeat_col_;
+      null = value.empty();
+      return true;
+    }
+    char c = skip_blanks();
+    if (c == '/') return false;
+    if (c == ',') {
+      ++i_;
+      if (!sep_seen_) {
+        sep_seen_ = true;  // the separator after the previous value
+        continue;
+      }
+      null = true;  // two commas with only blanks between them
+      return true;
+    }
+    std::size_t start = i_;
+    while (i_ < rec_.size() && !ends_value(rec_[i_])) ++i_;
+    std::string_view tok = rec_.substr(start, i_ - start);
+    col = start + 1;
+    sep_seen_ = false;
+    std::size_t star = tok.find('*');
+    if (star == std::string_view::npos) {
+      value = tok;
+      null = false;
+      return true;
+    }
+    // r*c or r*: a repeat count, then the value or nothing (r nulls).
+    std::int32_t r;
+    if (star == 0 || tok[0] == '+' || tok[0] == '-' || !parse_int(tok.substr(0, star), r)) {
+      err_ = kErrListSyntax;
+      err_col_ = static_cast<int>(col);
+      return false;
+    }
+    if (r <= 0) {
+      err_ = kErrListSyntax;
+      err_col_ = static_cast<int>(col);
+      return false;
+    }
+    repeat_value_ = tok.substr(star + 1);
+    repeat_col_ = col + star + 1;
+    repeat_left_ = r;
+  }
+}
+
+void ListRead::item(const ReadItem& it) {
+  for (std::size_t j = 0; j < it.n; ++j) {
+    if (ended_ || err_ != 0) return;
+    std::string_view value;
+    std::size_t col = 0;
+    bool null = false;
+    if (!next_value(value, col, null)) {
+      ended_ = true;
+      return;
+    }
+    if (null) continue;
+    bool ok;
+    if (it.kind == ReadItem::Kind::Int) {
+      ok = parse_int(value, static_cast<std::int32_t*>(it.p)[j]);
+    } else {
+      ok = parse_float(value, static_cast<float*>(it.p)[j]);
+    }
+    if (!ok) {
+      err_ = kErrConversion;
+      err_col_ = static_cast<int>(col);
+    }
+  }
+}
+
+void ListRead::finish() {
+  if (err_ != 0) unit_error(unit_, err_, err_col_);
+}
+
+int list_read_or_error(int unit, std::span<const ReadItem> items) {
+  ListRead rd(unit);
+  for (const ReadItem& it : items) rd.item(it);
+  return rd.error();
+}
+
+void list_read(int unit, std::span<const ReadItem> items) {
+  ListRead rd(unit);
+  for (const ReadItem& it : items) rd.item(it);
+  rd.finish();
+}
+
+void list_write(int unit, std::span<const ListItem> items) {
+  ListWriter w{unit, {}};
+  for (const ListItem& it : items) {
+    switch (it.kind) {
+      case ListItem::Kind::Int:
+        field_list_int(w.numeric(kListIntWidth), it.i);
+        break;
+      case ListItem::Kind::Short:
+        field_list_short(w.numeric(kListShortWidth), static_cast<std::int16_t>(it.i));
+        break;
+      case ListItem::Kind::Float:
+        field_list_float(w.numeric(kListFloatWidth), it.f);
+        break;
+      case ListItem::Kind::Text:
+        w.text(it.s);
+        break;
+      case ListItem::Kind::IntArray: {
+        const auto* a = static_cast<const std::int32_t*>(it.p);
+        for (std::size_t k = 0; k < it.n; ++k) field_list_int(w.numeric(kListIntWidth), a[k]);
+        break;
+      }
+      case ListItem::Kind::FloatArray: {
+        const auto* a = static_cast<const float*>(it.p);
+        for (std::size_t k = 0; k < it.n; ++k) field_list_float(w.numeric(kListFloatWidth), a[k]);
+        break;
+      }
+    }
+  }
+  w.end_line();
+}
+
+}  // namespace zark

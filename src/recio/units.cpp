@@ -1,0 +1,394 @@
+// The unit table and the byte traffic of every unit: buffered record input,
+// buffered record output, opening, closing and the replacement of rewritten
+// files.
+#include "recio/units.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "recio/error.h"
+
+namespace zark {
+namespace {
+
+constexpr std::size_t kFileBuffer = std::size_t{1} << 20;  // 1 MiB per direction
+constexpr std::size_t kConsoleBuffer = std::size_t{1} << 14;
+constexpr int kMaxUnit = 99;
+constexpr std::size_t kMaxShownText = 200;
+
+struct Unit {
+  bool connected = false;
+  bool implicit = false;  // opened by its first record, on "fort.N"
+  std::string name;       // as opened, without leading and trailing blanks
+  std::string path;       // full path, for messages
+  OpenSpec spec;
+
+  // Input: a window [ipos, iend) of the file in ibuf.
+  platform::FileHandle in;
+  std::vector<char> ibuf;
+  std::size_t ipos = 0, iend = 0;
+  bool ieof = false;
+  long long records = 0;
+  std::size_t cur_off = 0, cur_len = 0;  // the last record returned, inside ibuf
+
+  // Output.
+  platform::FileHandle out;
+  std::string tmp_path;  // non-empty while a rewrite goes to a temporary file
+  bool wrote = false;
+  std::vector<char> obuf;
+  std::size_t oused = 0;
+};
+
+// The unit table: the program's one global. Units 0..99 by number, and the two
+// console units.
+struct UnitTable {
+  std::array<Unit, kMaxUnit + 1> files;
+  Unit console_out;
+  Unit console_in;
+  std::string console_line;  // the last line read from the console
+};
+UnitTable unit_table;
+
+Unit& unit_ref(int unit) {
+  if (unit == kConsoleOut) return unit_table.console_out;
+  if (unit == kConsoleIn) return unit_table.console_in;
+  if (unit < 0 || unit > kMaxUnit) {
+    throw_io_error(kErrOpen, unit, "", "  unit number out of range 0..99\r\n");
+  }
+  return unit_table.files[static_cast<std::size_t>(unit)];
+}
+
+std::string display_path(int unit, const Unit& u) {
+  if (unit == kConsoleOut) return "CONOUT$";
+  if (unit == kConsoleIn) return "CONIN$";
+  return u.path;
+}
+
+[[noreturn]] void sys_fail(int unit, const Unit& u, int err, const platform::SysError& e) {
+  throw_io_error(err, unit, display_path(unit, u), "  " + e.reason + "\r\n");
+}
+
+std::string_view trim_name(std::string_view name) {
+  while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+  return name;
+}
+
+void flush_output(int unit, Unit& u) {
+  if (u.oused == 0) return;
+  bool ok;
+  platform::SysError e;
+  if (unit == kConsoleOut) {
+    ok = platform::console_write(u.obuf.data(), u.oused);
+    e.reason = "the console output cannot be written";
+  } else {
+    ok = platform::write_file(u.out, u.obuf.data(), u.oused, e);
+  }
+  u.oused = 0;
+  if (!ok) sys_fail(unit, u, kErrWrite, e);
+}
+
+// Makes the unit ready for output. A unit written before any open is opened
+// on "fort.N"; a sequential file starts its replacement.
+void start_output(int unit, Unit& u) {
+  if (unit == kConsoleOut || u.out.valid()) return;
+  platform::SysError e;
+  if (!u.connected) {
+    if (unit == kConsoleIn) throw_io_error(kErrWrite, unit, "CONIN$");
+    u = Unit{};
+    u.connected = true;
+    u.implicit = true;
+    u.name = "fort." + std::to_string(unit);
+    u.path = platform::full_path(u.name);
+    platform::remove_file(u.name);
+    if (!platform::open_file(u.name, platform::OpenMode::CreateNew, u.out, e)) {
+      sys_fail(unit, u, kErrOpen, e);
+    }
+  } else if (u.spec.access == Access::Append) {
+    if (!platform::open_file(u.name, platform::OpenMode::Append, u.out, e)) {
+      sys_fail(unit, u, e.not_found ? kErrNotFound : kErrOpen, e);
+    }
+  } else {
+    // A file written from its start: the old one must be writable, the new
+    // content goes to a temporary file beside it until the close.
+    bool exists = platform::file_exists(u.name);
+    if (exists) {
+      platform::FileHandle probe;
+      if (!platform::open_file(u.name, platform::OpenMode::WriteExisting, probe, e)) {
+        sys_fail(unit, u, kErrOpen, e);
+      }
+      platform::close_file(probe, e);
+    }
+    u.tmp_path = u.name + ".zark-tmp";
+    platform::remove_file(u.tmp_path);
+    if (!platform::open_file(u.tmp_path, platform::OpenMode::CreateNew, u.out, e)) {
+      u.tmp_path.clear();
+      sys_fail(unit, u, kErrOpen, e);
+    }
+    if (exists) platform::copy_permissions(u.name, u.out);
+  }
+  u.wrote = true;
+}
+
+void start_input(int unit, Unit& u) {
+  if (u.in.valid() || unit == kConsoleIn) return;
+  if (!u.connected) {
+    // A read from a unit never opened reads "fort.N", which must exist.
+    u = Unit{};
+    u.connected = true;
+    u.name = "fort." + std::to_string(unit);
+    u.path = platform::full_path(u.name);
+  }
+  platform::SysError e;
+  if (!platform::open_file(u.name, platform::OpenMode::Read, u.in, e)) {
+    sys_fail(unit, u, e.not_found ? kErrNotFound : kErrOpen, e);
+  }
+  u.ibuf.resize(kFileBuffer);
+  u.ipos = u.iend = 0;
+  u.ieof = false;
+}
+
+// Reads more of the file into ibuf, keeping [ipos, iend). Returns false when
+// nothing more could be read (end of file).
+bool fill_input(int unit, Unit& u) {
+  if (u.ieof) return false;
+  if (u.ipos > 0) {
+    std::memmove(u.ibuf.data(), u.ibuf.data() + u.ipos, u.iend - u.ipos);
+    u.cur_off = u.cur_off >= u.ipos ? u.cur_off - u.ipos : 0;
+    u.iend -= u.ipos;
+    u.ipos = 0;
+  }
+  if (u.iend == u.ibuf.size()) u.ibuf.resize(u.ibuf.size() * 2);  // a very long line
+  platform::SysError e;
+  long long n = platform::read_file(u.in, u.ibuf.data() + u.iend, u.ibuf.size() - u.iend, e);
+  if (n < 0) sys_fail(unit, u, kErrRead, e);
+  if (n == 0) {
+    u.ieof = true;
+    return false;
+  }
+  u.iend += static_cast<std::size_t>(n);
+  return true;
+}
+
+void close_input(Unit& u) {
+  platform::SysError e;
+  if (u.in.valid()) platform::close_file(u.in, e);
+  u.ibuf.clear();
+  u.ibuf.shrink_to_fit();
+}
+
+}  // namespace
+
+void open_unit(int unit, std::string_view name, OpenSpec spec) {
+  Unit& u = unit_ref(unit);
+  if (u.connected) close_unit(unit);
+  u = Unit{};
+  u.connected = true;
+  u.name = std::string(trim_name(name));
+  u.path = platform::full_path(u.name);
+  u.spec = spec;
+  platform::SysError e;
+  bool exists = !u.name.empty() && platform::file_exists(u.name);
+  if (!exists && spec.status == Status::Old) {
+    u.connected = false;
+    e.reason = "No such file or directory";
+    sys_fail(unit, u, kErrNotFound, e);
+  }
+  if (exists && platform::is_directory(u.name)) {
+    u.connected = false;
+    e.reason = "Is a directory";
+    sys_fail(unit, u, kErrOpen, e);
+  }
+  if (u.name.empty()) {
+    u.connected = false;
+    e.reason = "The file name is blank";
+    sys_fail(unit, u, kErrOpen, e);
+  }
+  if (spec.access == Access::Append) start_output(unit, u);
+}
+
+void close_unit(int unit) {
+  Unit& u = unit_ref(unit);
+  if (!u.connected) return;
+  platform::SysError e;
+  if (u.out.valid()) {
+    flush_output(unit, u);
+    if (!u.tmp_path.empty()) {
+      if (u.spec.sync_on_close && !platform::flush_to_disk(u.out, e)) sys_fail(unit, u, kErrWrite, e);
+      if (!platform::close_file(u.out, e)) sys_fail(unit, u, kErrWrite, e);
+      if (!platform::replace_file(u.tmp_path, u.name, e)) sys_fail(unit, u, kErrWrite, e);
+      u.tmp_path.clear();
+    } else if (!platform::close_file(u.out, e)) {
+      sys_fail(unit, u, kErrWrite, e);
+    }
+  } else if (u.spec.status == Status::Unknown && !platform::file_exists(u.name)) {
+    // Opened with status unknown and never written: the file is created empty.
+    platform::FileHandle f;
+    if (!platform::open_file(u.name, platform::OpenMode::Append, f, e)) sys_fail(unit, u, kErrOpen, e);
+    platform::close_file(f, e);
+  }
+  close_input(u);
+  u = Unit{};
+}
+
+void finish_units() {
+  platform::SysError e;
+  for (std::size_t i = 0; i < unit_table.files.size(); ++i) {
+    Unit& u = unit_table.files[i];
+    if (!u.connected) continue;
+    if (u.out.valid()) {
+      if (u.tmp_path.empty()) {
+        if (u.oused > 0) platform::write_file(u.out, u.obuf.data(), u.oused, e);
+        platform::close_file(u.out, e);
+      } else {
+        // An unfinished rewrite: the old file stays as it was.
+        platform::close_file(u.out, e);
+        platform::remove_file(u.tmp_path);
+      }
+    }
+    close_input(u);
+    u = Unit{};
+  }
+  Unit& con = unit_table.console_out;
+  if (con.oused > 0) platform::console_write(con.obuf.data(), con.oused);
+  con.oused = 0;
+}
+
+std::string unit_path(int unit) { return display_path(unit, unit_ref(unit)); }
+
+char* output_space(int unit, std::size_t n) {
+  Unit& u = unit_ref(unit);
+  start_output(unit, u);
+  std::size_t cap = unit == kConsoleOut ? kConsoleBuffer : kFileBuffer;
+  if (u.obuf.size() < cap) u.obuf.resize(cap);
+  if (u.oused + n > u.obuf.size()) {
+    flush_output(unit, u);
+    if (n > u.obuf.size()) u.obuf.resize(n);
+  }
+  return u.obuf.data() + u.oused;
+}
+
+void output_commit(int unit, std::size_t used) {
+  Unit& u = unit_ref(unit);
+  u.oused += used;
+  if (unit == kConsoleOut) flush_output(unit, u);
+}
+
+void put_record(int unit, std::string_view bytes, bool record_end) {
+  std::size_t n = bytes.size() + (record_end ? 2 : 0);
+  char* p = output_space(unit, n);
+  std::memcpy(p, bytes.data(), bytes.size());
+  if (record_end) {
+    p[bytes.size()] = '\r';
+    p[bytes.size() + 1] = '\n';
+  }
+  output_commit(unit, n);
+}
+
+void flush_console() {
+  Unit& con = unit_table.console_out;
+  flush_output(kConsoleOut, con);
+}
+
+bool next_record(int unit, std::string_view& record) {
+  Unit& u = unit_ref(unit);
+  if (unit == kConsoleIn) {
+    flush_console();
+    if (!platform::console_read_line(unit_table.console_line)) return false;
+    ++u.records;
+    record = unit_table.console_line;
+    return true;
+  }
+  start_input(unit, u);
+  for (;;) {
+    const char* base = u.ibuf.data();
+    const void* nl = std::memchr(base + u.ipos, '\n', u.iend - u.ipos);
+    std::size_t end;
+    std::size_t next;
+    if (nl != nullptr) {
+      end = static_cast<std::size_t>(static_cast<const char*>(nl) - base);
+      next = end + 1;
+    } else if (!fill_input(unit, u)) {
+      if (u.ipos == u.iend) return false;
+      base = u.ibuf.data();  // the buffer may have moved
+      end = next = u.iend;   // a last line without its line end
+    } else {
+      continue;
+    }
+    std::size_t len = end - u.ipos;
+    if (len > 0 && base[u.ipos + len - 1] == '\r') --len;
+    u.cur_off = u.ipos;
+    u.cur_len = len;
+    record = std::string_view(base + u.ipos, len);
+    u.ipos = next;
+    ++u.records;
+    return true;
+  }
+}
+
+long long record_number(int unit) { return unit_ref(unit).records; }
+
+void count_record(int unit) { ++unit_ref(unit).records; }
+
+std::size_t read_bytes(int unit, void* dst, std::size_t n) {
+  Unit& u = unit_ref(unit);
+  start_input(unit, u);
+  char* d = static_cast<char*>(dst);
+  std::size_t done = 0;
+  while (done < n) {
+    std::size_t avail = u.iend - u.ipos;
+    if (avail == 0) {
+      std::size_t want = n - done;
+      if (d != nullptr && want >= u.ibuf.size()) {
+        // A large record goes straight into the caller's array.
+        platform::SysError e;
+        long long got = platform::read_file(u.in, d + done, want, e);
+        if (got < 0) sys_fail(unit, u, kErrRead, e);
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+        continue;
+      }
+      u.ipos = u.iend = 0;
+      if (!fill_input(unit, u)) break;
+      continue;
+    }
+    std::size_t take = std::min(avail, n - done);
+    if (d != nullptr) std::memcpy(d + done, u.ibuf.data() + u.ipos, take);
+    u.ipos += take;
+    done += take;
+  }
+  return done;
+}
+
+void unit_error(int unit, int err, int column) {
+  Unit& u = unit_ref(unit);
+  std::string where;
+  if (u.spec.form == Form::Unformatted && unit != kConsoleIn && unit != kConsoleOut) {
+    where = "  record " + std::to_string(u.records + 1) + " of the file\r\n";
+  } else if (err == kErrEof) {
+    where = u.records == 0 ? std::string("  the file holds no record\r\n")
+                           : "  the file ends after record " + std::to_string(u.records) + "\r\n";
+  } else if (column > 0) {
+    std::string_view rec = unit == kConsoleIn
+                               ? std::string_view(unit_table.console_line)
+                               : std::string_view(u.ibuf.data() + u.cur_off, u.cur_len);
+    if (rec.size() > kMaxShownText) rec = rec.substr(0, kMaxShownText);
+    where = "  record " + std::to_string(u.records) + ", column " + std::to_string(column) + ": " +
+            std::string(rec) + "\r\n";
+  }
+  throw_io_error(err, unit, display_path(unit, u), std::move(where));
+}
+
+void read_line_A(int unit, char* var, std::size_t len) {
+  std::string_view rec;
+  if (!next_record(unit, rec)) unit_error(unit, kErrEof);
+  std::size_t n = std::min(rec.size(), len);
+  std::memcpy(var, rec.data(), n);
+  std::memset(var + n, ' ', len - n);
+}
+
+}  // namespace zark

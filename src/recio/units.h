@@ -1,0 +1,84 @@
+// Units: small numbers that name a connection to a file or to the console.
+//
+// A unit is opened on a file by name (resolved against the current directory),
+// read and written record by record, and closed. The console output (-1,
+// "CONOUT$") and the console input (-4, "CONIN$") need no open; a unit written
+// before any open goes to "fort.N" in the current directory.
+//
+// Every record written ends with CR LF. A file that is written from its start
+// (opened without append) is replaced as a whole when its unit is closed: the
+// records go to a temporary file beside it, which is renamed over the old file
+// only when complete, so a failure in the middle leaves the old file whole.
+// Append files and "fort.N" are written in place.
+//
+// Every failure ends the run: these routines throw RunError with the record
+// layer's error number (file not found 29, open failure 30, ...).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zark {
+
+inline constexpr int kConsoleOut = -1;
+inline constexpr int kConsoleIn = -4;
+
+enum class Status { Old, Unknown };          // must exist / created when missing
+enum class Form { Formatted, Unformatted };
+enum class Access { Sequential, Append };    // Append: positioned at the end
+
+struct OpenSpec {
+  Status status = Status::Old;
+  Form form = Form::Formatted;
+  Access access = Access::Sequential;
+  bool sync_on_close = false;  // a rewritten file is flushed to disk before it replaces the old one
+};
+
+// Opens `unit` on the file `name` (leading and trailing blanks do not count).
+void open_unit(int unit, std::string_view name, OpenSpec spec);
+// Ends the connection; a rewritten file replaces the old one now.
+void close_unit(int unit);
+// At the end of the run, normal or not: everything written in place is
+// flushed, rewrites that were not completed are dropped (the old file stays).
+void finish_units();
+
+// Unit number and full path of a connection, for messages.
+std::string unit_path(int unit);
+
+// ---- output records ---------------------------------------------------------
+// The record layer's writers (format engine, list-directed writer) append
+// finished records to a unit through these. `record_end` false leaves the
+// record open (a prompt); the next output continues it.
+void put_record(int unit, std::string_view bytes, bool record_end = true);
+// Direct access to the unit's output buffer for bulk writers: returns a
+// pointer to at least `n` writable bytes; `commit` then adds `used` of them.
+char* output_space(int unit, std::size_t n);
+void output_commit(int unit, std::size_t used);
+// Pushes buffered console output to the screen (done before every console read).
+void flush_console();
+
+// ---- input records ----------------------------------------------------------
+// The next record of a formatted unit, without its line end (LF, and a CR
+// before it). Returns false at the end of the file. The view stays valid until
+// the next call on the unit.
+bool next_record(int unit, std::string_view& record);
+// Number of records read so far on the unit (the current record's number).
+long long record_number(int unit);
+// Counts one more record read on an unformatted unit (for messages).
+void count_record(int unit);
+// The bytes of an unformatted unit: reads exactly n bytes (dst may be null to
+// skip them). Returns the count read, less than n only at the end of the file.
+std::size_t read_bytes(int unit, void* dst, std::size_t n);
+
+// Throws the fatal report of `err` for `unit`, with the record layer's
+// "where" block built from the unit's current record when `column` > 0.
+[[noreturn]] void unit_error(int unit, int err, int column = 0);
+
+// Formatted read with A: the next record into a text variable of length len
+// (a shorter record is padded with blanks, a longer one cut). End of file is
+// error 24.
+void read_line_A(int unit, char* var, std::size_t len);
+
+}  // namespace zark
