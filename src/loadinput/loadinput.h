@@ -1,0 +1,59 @@
+// The loading file: its global section (the analysis codes of the whole run)
+// and its case sections (case codes and load groups), and the bilingual
+// reports of both in the listing file.
+//
+// The loading file is read on unit 1 and the report appended on unit 2, both
+// opened by the run driver.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "model/model.h"
+#include "recio/format.h"
+
+namespace zark {
+
+inline constexpr int kLoadingUnit = 1;
+inline constexpr int kListingUnit = 2;
+
+// Reads the global section (comment lines "//...", a title line, the record
+// NCASES PRETENS G, a label line, the record LNIT EPS KOD, a label line) into
+// the model record and appends the common-codes report to the listing.
+void read_global_section(Model& m, bool LROM);
+
+// What the case sections carry from one group, and one case, to the next.
+struct CaseState {
+  std::int32_t K1 = 0, K2 = 0;      // nodes of the group read last
+  std::array<float, 3> PVAL{};      // its load values, reset at every case
+  std::int32_t NLNOD = 0;           // loaded nodes of the case (counted per group)
+};
+
+// Reads the codes and load groups of case ICASE into the model record and P.
+// Returns true when the case is left off (a group was rejected); the messages
+// have been written then.
+bool read_case_section(Model& m, bool LROM, CaseState& st, std::vector<float>& P,
+                       std::int32_t ICASE);
+
+// The case report's formats and words in the run's language, chosen and
+// parsed once per run.
+struct CaseTexts {
+  Format header, codes_title, printing, geometry, self_weight;
+  std::array<text<20>, 3> printing_word;  // KTIP < 0, = 0, > 0
+  text<2> no_word;
+  text<3> yes_word;
+  const char* plastic_limit;
+  const char* loaded_nodes;
+  const char* node_word;
+  const char* directions_2d;
+  const char* directions_3d;
+};
+CaseTexts case_texts(bool LROM);
+
+// Appends the report of case ICASE (codes, loaded-node count, the table of
+// loaded nodes) to the listing.
+void report_case(const Model& m, const CaseTexts& t, std::int32_t ICASE, std::int32_t NLNOD,
+                 const std::vector<float>& P);
+
+}  // namespace zark

@@ -1,0 +1,44 @@
+#include <algorithm>
+#include <span>
+#include <string>
+
+#include "loads/loads.h"
+#include "recio/recio.h"
+
+namespace zark {
+
+void allocate_loads(const Model& m, std::vector<float>& P) {
+  long long rows = m.NN > 0 ? m.NN : 0;
+  long long cols = m.NDIM > 0 ? m.NDIM : 0;
+  if (!allocate(P, rows * cols)) {
+    list_write(kConsoleOut, {" ialoc=", std::int32_t{kErrNoMemory}});
+    stop_run(" *ZARK: Allocation Error: P");
+  }
+}
+
+void case_start(std::vector<float>& P) { std::fill(P.begin(), P.end(), 0.0f); }
+
+void apply_group(const Model& m, std::vector<float>& P, std::int32_t K1, std::int32_t K2,
+                 const std::array<float, 3>& PVAL) {
+  const std::size_t ndim = static_cast<std::size_t>(m.NDIM > 0 ? m.NDIM : 0);
+  for (std::int32_t k = K1; k <= K2; ++k) {
+    float* row = &P[static_cast<std::size_t>(k - 1) * ndim];
+    for (std::size_t j = 0; j < ndim; ++j) row[j] = PVAL[j];
+  }
+}
+
+void complete_and_write(const Model& m, std::vector<float>& P, const std::vector<float>* GM,
+                        std::int32_t ICASE, int unit) {
+  const std::size_t ndim = static_cast<std::size_t>(m.NDIM > 0 ? m.NDIM : 0);
+  if (m.IM != 0 && GM != nullptr && ndim > 0) {
+    const std::size_t nn = GM->size();
+    for (std::size_t k = 0; k < nn; ++k) P[k * ndim + ndim - 1] += (*GM)[k];
+  }
+  // The case number, then ".unf": 1.unf .. 99.unf, and 100.unf on for larger cases.
+  std::string name = std::to_string(ICASE) + ".unf";
+  open_unit(unit, name, {Status::Unknown});
+  list_write(unit, {m.KTIP, m.ICOR, m.IM, m.LNIP, std::span<const float>(P)});
+  close_unit(unit);
+}
+
+}  // namespace zark

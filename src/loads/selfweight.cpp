@@ -1,0 +1,49 @@
+#include <string>
+
+#include "loads/loads.h"
+#include "recio/recio.h"
+
+namespace zark {
+namespace {
+
+// The group of element e: the first k with e <= LGR(k); -1 when there is none.
+int group_of(const Model& m, std::int32_t e) {
+  for (int k = 0; k < 5; ++k) {
+    if (e <= m.LGR[static_cast<std::size_t>(k)]) return k;
+  }
+  return -1;
+}
+
+[[noreturn]] void no_group(const Model& m, std::int32_t e) {
+  std::string lgr;
+  for (std::int32_t v : m.LGR) lgr += " " + std::to_string(v);
+  stop_run(" *ZARK: element " + std::to_string(e) + " belongs to no element group (LGR =" + lgr + ")");
+}
+
+}  // namespace
+
+void compute_self_weight(const Model& m, std::vector<float>& GM, int unit) {
+  Elements el;
+  read_topology(m, el, unit);
+  read_geometry(m, el, GM, unit);
+  const std::int32_t nn = m.NN;
+  for (std::int32_t e = 1; e <= m.NE; ++e) {
+    int k = group_of(m, e);
+    if (k < 0) no_group(m, e);
+    const std::size_t i = static_cast<std::size_t>(e - 1);
+    float w = m.G * 0.5f;
+    w = w * m.RO[static_cast<std::size_t>(k)];
+    w = w * el.A0[i];
+    w = w * el.S0[i];
+    for (std::int32_t node : {el.NI[i], el.NF[i]}) {
+      if (node < 1) {
+        stop_run(" *ZARK: nei.unf: element " + std::to_string(e) + " has the end node " +
+                 std::to_string(node) + ", below 1");
+      }
+      if (node <= nn) GM[static_cast<std::size_t>(node - 1)] += w;
+    }
+  }
+  release_elements(el);
+}
+
+}  // namespace zark

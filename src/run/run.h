@@ -1,0 +1,55 @@
+// The run: the program's one thread of control, from "* ZARK started" to
+// "Press any key". The driver owns the model record and calls every other
+// operation at its fixed step; fatal conditions come back to it as RunError,
+// and it alone decides the exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/model.h"
+#include "platform/platform.h"
+
+namespace zark {
+
+// Runs ZARK with the command line; returns the process exit status: 0 after a
+// normal end, the error number after an input/output error, 1 after a stop.
+int run_zark(int argc, char** argv);
+
+// ---- working directory and loading file -------------------------------------
+
+// Reads work_dir.dat in the start directory and makes the directory it names
+// current, asking at the console (and recording the failure code in fort.22)
+// while that fails.
+void set_working_directory();
+
+// The default loading-file name: FMOD up to its first ".", then ".inc".
+text<255> default_loading_file(const text<255>& FMOD);
+
+// Settles FINC: the one command-line argument, or the default name confirmed
+// or replaced at the console.
+void choose_loading_file(Model& m, const std::vector<std::string>& words);
+
+// ---- banners, timing, run log ------------------------------------------------
+
+struct RunClock {
+  platform::LocalTime start;
+  float TSTART = 0;  // time of day at the start, in seconds
+};
+
+// Time of day in seconds, computed in float32 step by step.
+float seconds_of_day(const platform::LocalTime& t);
+
+// The banner line with its empty lines before and after, on `unit`.
+void write_banner(int unit, const platform::LocalTime& t);
+
+// End banner and elapsed time to the listing and the console.
+void end_banner(const RunClock& clock, bool LROM, int listing_unit);
+
+// The output-file line on the console.
+void output_file_line(const Model& m, bool LROM);
+
+// Appends NERR and the module name to kor32.pst.
+void write_run_log(const Model& m);
+
+}  // namespace zark

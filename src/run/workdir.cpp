@@ -1,0 +1,49 @@
+// Where the model lies (work_dir.dat and the directory prompt) and which
+// loading file the run uses (command line or console dialogue).
+#include <string>
+
+#include "recio/recio.h"
+#include "run/run.h"
+
+namespace zark {
+
+void set_working_directory() {
+  const std::string path = platform::current_directory() + platform::path_separator() + "work_dir.dat";
+  text<255> WDIR;
+  open_unit(1, path, {Status::Old});
+  read_line_A(1, WDIR.data(), WDIR.size());
+  close_unit(1);
+  int code = 0;
+  while (!platform::change_directory(std::string(WDIR.view()), code)) {
+    // Each failure adds its code to fort.22 in the start directory.
+    list_write(22, {"ierr:", std::int32_t{code}});
+    write_formatted(kConsoleOut, Format("(A, $)"), {" Input Working Directory:"});
+    read_line_A(kConsoleIn, WDIR.data(), WDIR.size());
+  }
+}
+
+text<255> default_loading_file(const text<255>& FMOD) {
+  std::string_view name = FMOD.view();
+  std::size_t dot = name.find('.');
+  // Without a "." the name before it is empty.
+  std::string stem = dot == std::string_view::npos ? std::string() : std::string(name.substr(0, dot));
+  return text<255>(stem + ".inc");
+}
+
+void choose_loading_file(Model& m, const std::vector<std::string>& words) {
+  if (words.size() == 2) {
+    m.FINC.assign(words[1]);
+    return;
+  }
+  m.FINC = default_loading_file(m.FMOD);
+  write_formatted(kConsoleOut, Format("(A, A, A, A)"),
+                  {" Chosen Loading_File is: ", "\"", m.FINC.trimmed(), "\""});
+  write_formatted(kConsoleOut, Format("(A, $)"), {" O.K.? (Y,y,<CR>/other char) :"});
+  text<1> ANS;
+  read_line_A(kConsoleIn, ANS.data(), ANS.size());
+  if (ANS[0] == 'Y' || ANS[0] == 'y' || ANS[0] == ' ') return;
+  write_formatted(kConsoleOut, Format("(A, $)"), {" Input Loading_File: "});
+  read_line_A(kConsoleIn, m.FINC.data(), m.FINC.size());
+}
+
+}  // namespace zark
