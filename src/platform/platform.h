@@ -41,14 +41,23 @@ LocalTime local_time();
 bool console_write(const char* data, std::size_t n);
 bool error_write(const char* data, std::size_t n);
 
+// Bytes of standard input read ahead of the lines returned so far. The
+// caller owns it (the record layer's unit table) and passes it to every call.
+struct ConsoleInput {
+  char data[4096];
+  std::size_t pos = 0;
+  std::size_t len = 0;
+};
+
 // One line from standard input without its LF (a CR before the LF is removed
 // too). Returns false at the end of the input with nothing read.
-bool console_read_line(std::string& line);
+bool console_read_line(ConsoleInput& in, std::string& line);
 
 // Waits until a key is waiting on the console, without taking it out of the
 // console input. When standard input is not a terminal or console (a file, a
 // pipe, absent), it returns at once: it never blocks on a key nobody can press.
-void wait_for_key();
+// A key already read ahead into `in` counts as waiting.
+void wait_for_key(const ConsoleInput& in);
 
 // ---- files ------------------------------------------------------------------
 

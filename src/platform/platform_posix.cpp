@@ -42,23 +42,14 @@ bool write_all(int fd, const char* p, std::size_t n) {
   return true;
 }
 
-// Standard input is read in blocks; the bytes after the line just returned
-// wait here for the next call. This is the only state the layer keeps.
-struct StdinBuffer {
-  char data[4096];
-  std::size_t pos = 0;
-  std::size_t len = 0;
-};
-StdinBuffer stdin_buffer;
-
 // Refills the stdin buffer; false at the end of the input or on an error,
 // which a console reader cannot tell apart in any useful way.
-bool refill_stdin() {
+bool refill_stdin(ConsoleInput& in) {
   for (;;) {
-    ssize_t r = ::read(STDIN_FILENO, stdin_buffer.data, sizeof stdin_buffer.data);
+    ssize_t r = ::read(STDIN_FILENO, in.data, sizeof in.data);
     if (r > 0) {
-      stdin_buffer.pos = 0;
-      stdin_buffer.len = static_cast<std::size_t>(r);
+      in.pos = 0;
+      in.len = static_cast<std::size_t>(r);
       return true;
     }
     if (r == 0) return false;
@@ -131,34 +122,34 @@ bool console_write(const char* data, std::size_t n) { return write_all(STDOUT_FI
 
 bool error_write(const char* data, std::size_t n) { return write_all(STDERR_FILENO, data, n); }
 
-bool console_read_line(std::string& line) {
+bool console_read_line(ConsoleInput& in, std::string& line) {
   line.clear();
   bool got_any = false;
   for (;;) {
-    if (stdin_buffer.pos == stdin_buffer.len) {
-      if (!refill_stdin()) break;
+    if (in.pos == in.len) {
+      if (!refill_stdin(in)) break;
     }
-    const char* start = stdin_buffer.data + stdin_buffer.pos;
-    std::size_t avail = stdin_buffer.len - stdin_buffer.pos;
+    const char* start = in.data + in.pos;
+    std::size_t avail = in.len - in.pos;
     got_any = true;
     const void* lf = std::memchr(start, '\n', avail);
     if (lf != nullptr) {
       std::size_t k = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
       line.append(start, k);
-      stdin_buffer.pos += k + 1;
+      in.pos += k + 1;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return true;
     }
     line.append(start, avail);
-    stdin_buffer.pos = stdin_buffer.len;
+    in.pos = in.len;
   }
   // The input ended; a last line without LF still counts.
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return got_any;
 }
 
-void wait_for_key() {
-  if (stdin_buffer.pos < stdin_buffer.len) return;  // typed ahead, already read in
+void wait_for_key(const ConsoleInput& in) {
+  if (in.pos < in.len) return;  // typed ahead, already read in
   if (::isatty(STDIN_FILENO) != 1) return;          // file, pipe, /dev/null or closed
   termios saved{};
   if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;

@@ -50,6 +50,7 @@ struct UnitTable {
   Unit console_out;
   Unit console_in;
   std::string console_line;  // the last line read from the console
+  platform::ConsoleInput console_ahead;  // console bytes read ahead of that line
 };
 UnitTable unit_table;
 
@@ -289,6 +290,11 @@ void put_record(int unit, std::string_view bytes, bool record_end) {
   output_commit(unit, n);
 }
 
+void wait_for_console_key() {
+  flush_console();
+  platform::wait_for_key(unit_table.console_ahead);
+}
+
 void flush_console() {
   Unit& con = unit_table.console_out;
   flush_output(kConsoleOut, con);
@@ -298,7 +304,7 @@ bool next_record(int unit, std::string_view& record) {
   Unit& u = unit_ref(unit);
   if (unit == kConsoleIn) {
     flush_console();
-    if (!platform::console_read_line(unit_table.console_line)) return false;
+    if (!platform::console_read_line(unit_table.console_ahead, unit_table.console_line)) return false;
     ++u.records;
     record = unit_table.console_line;
     return true;

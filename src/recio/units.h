@@ -58,6 +58,9 @@ char* output_space(int unit, std::size_t n);
 void output_commit(int unit, std::size_t used);
 // Pushes buffered console output to the screen (done before every console read).
 void flush_console();
+// Waits for a key on the console without taking it (returns at once when the
+// input is not a console).
+void wait_for_console_key();
 
 // ---- input records ----------------------------------------------------------
 // The next record of a formatted unit, without its line end (LF, and a CR

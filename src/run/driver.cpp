@@ -58,7 +58,7 @@ void run_steps(int argc, char** argv) {
   write_run_log(m);
   write_formatted(kConsoleOut, Format("(/, A)"), {"Press any key"});
   finish_units();
-  platform::wait_for_key();
+  wait_for_console_key();
 }
 
 void report_error(const std::string& report, const std::string& detail) {

@@ -219,9 +219,10 @@ TEST(Platform, ConsoleReadLineSplitsPipedInput) {
 
   std::vector<std::string> lines;
   std::string line;
-  while (pf::console_read_line(line)) lines.push_back(line);
+  pf::ConsoleInput buf;
+  while (pf::console_read_line(buf, line)) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "", "  blanks kept  ", "mid\rCR", longline, "last"}));
-  EXPECT_FALSE(pf::console_read_line(line));  // stays at the end
+  EXPECT_FALSE(pf::console_read_line(buf, line));  // stays at the end
   EXPECT_TRUE(line.empty());
 }
 
@@ -229,19 +230,19 @@ TEST(Platform, WaitForKeyReturnsAtOnceWithoutATerminal) {
   alarm(20);  // a wait that blocks ends the test program instead of hanging it
   {
     StdinFrom in(::open("/dev/null", O_RDONLY));
-    pf::wait_for_key();
+    pf::wait_for_key(pf::ConsoleInput{});
   }
   {
     int p[2];  // an empty pipe whose writer stays open: reading would block
     ASSERT_EQ(::pipe(p), 0);
     StdinFrom in(p[0]);
-    pf::wait_for_key();
+    pf::wait_for_key(pf::ConsoleInput{});
     ::close(p[1]);
   }
   {
     StdinFrom in(::open("/dev/null", O_RDONLY));
     ::close(0);  // no standard input at all
-    pf::wait_for_key();
+    pf::wait_for_key(pf::ConsoleInput{});
   }
   alarm(0);
   SUCCEED();
