@@ -78,7 +78,8 @@ enum class OpenMode {
   Read,         // existing file, read from its start
   Append,       // created when missing, writes go to its end
   CreateNew,    // a new file that must not exist (temporary files)
-  WriteExisting // existing file opened for writing without truncation (a probe)
+  WriteExisting, // existing file opened for writing without truncation (a probe)
+  Truncate       // created when missing, emptied when it exists (devices, fort.N)
 };
 
 bool open_file(const std::string& path, OpenMode mode, FileHandle& out, SysError& err);
@@ -91,6 +92,11 @@ bool close_file(FileHandle& f, SysError& err);
 
 bool file_exists(const std::string& path);
 bool is_directory(const std::string& path);
+// True for a regular file (links followed); false for a device, pipe or directory.
+bool is_regular_file(const std::string& path);
+// The file a path names once symbolic links are followed (the path itself
+// where there are none, or where the platform does not tell).
+std::string resolve_links(const std::string& path);
 // Gives `to` the permission bits of `from` (POSIX); nothing on Windows.
 void copy_permissions(const std::string& from, FileHandle to);
 // Replaces `target` by `source` in one step (rename / MoveFileEx with replace).

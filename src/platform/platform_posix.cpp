@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -178,6 +179,7 @@ bool open_file(const std::string& path, OpenMode mode, FileHandle& out, SysError
     case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     case OpenMode::CreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
     case OpenMode::WriteExisting: flags |= O_WRONLY; break;
+    case OpenMode::Truncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
   }
   int fd;
   do {
@@ -249,6 +251,19 @@ bool file_exists(const std::string& path) {
 bool is_directory(const std::string& path) {
   struct stat st{};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string resolve_links(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string out(real);
+  std::free(real);
+  return out;
 }
 
 void copy_permissions(const std::string& from, FileHandle to) {

@@ -265,6 +265,7 @@ bool open_file(const std::string& path, OpenMode mode, FileHandle& out, SysError
     case OpenMode::Append: access = FILE_APPEND_DATA; disposition = OPEN_ALWAYS; break;
     case OpenMode::CreateNew: access = GENERIC_WRITE; disposition = CREATE_NEW; break;
     case OpenMode::WriteExisting: access = GENERIC_WRITE; disposition = OPEN_EXISTING; break;
+    case OpenMode::Truncate: access = GENERIC_WRITE; disposition = CREATE_ALWAYS; break;
   }
   HANDLE h = CreateFileA(path.c_str(), access,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -328,6 +329,13 @@ bool is_directory(const std::string& path) {
   DWORD a = GetFileAttributesA(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
+
+bool is_regular_file(const std::string& path) {
+  DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+std::string resolve_links(const std::string& path) { return path; }
 
 void copy_permissions(const std::string&, FileHandle) {}
 

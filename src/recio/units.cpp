@@ -38,6 +38,7 @@ struct Unit {
   // Output.
   platform::FileHandle out;
   std::string tmp_path;  // non-empty while a rewrite goes to a temporary file
+  std::string target;    // the file the rewrite replaces (links followed)
   bool wrote = false;
   std::vector<char> obuf;
   std::size_t oused = 0;
@@ -105,17 +106,20 @@ void start_output(int unit, Unit& u) {
     u.implicit = true;
     u.name = "fort." + std::to_string(unit);
     u.path = platform::full_path(u.name);
-    platform::remove_file(u.name);
-    if (!platform::open_file(u.name, platform::OpenMode::CreateNew, u.out, e)) {
+    if (!platform::open_file(u.name, platform::OpenMode::Truncate, u.out, e)) {
       sys_fail(unit, u, kErrOpen, e);
     }
   } else if (u.spec.access == Access::Append) {
     if (!platform::open_file(u.name, platform::OpenMode::Append, u.out, e)) {
       sys_fail(unit, u, e.not_found ? kErrNotFound : kErrOpen, e);
     }
+  } else if (platform::file_exists(u.name) && !platform::is_regular_file(u.name)) {
+    // A device or pipe cannot be replaced: it is written in place.
+    if (!platform::open_file(u.name, platform::OpenMode::Truncate, u.out, e)) sys_fail(unit, u, kErrOpen, e);
   } else {
     // A file written from its start: the old one must be writable, the new
-    // content goes to a temporary file beside it until the close.
+    // content goes to a temporary file beside it until the close. A link is
+    // followed, so that the file it names is replaced and the link stays.
     bool exists = platform::file_exists(u.name);
     if (exists) {
       platform::FileHandle probe;
@@ -124,13 +128,14 @@ void start_output(int unit, Unit& u) {
       }
       platform::close_file(probe, e);
     }
-    u.tmp_path = u.name + ".zark-tmp";
+    u.target = exists ? platform::resolve_links(u.name) : u.name;
+    u.tmp_path = u.target + ".zark-tmp";
     platform::remove_file(u.tmp_path);
     if (!platform::open_file(u.tmp_path, platform::OpenMode::CreateNew, u.out, e)) {
       u.tmp_path.clear();
       sys_fail(unit, u, kErrOpen, e);
     }
-    if (exists) platform::copy_permissions(u.name, u.out);
+    if (exists) platform::copy_permissions(u.target, u.out);
   }
   u.wrote = true;
 }
@@ -221,7 +226,7 @@ void close_unit(int unit) {
     if (!u.tmp_path.empty()) {
       if (u.spec.sync_on_close && !platform::flush_to_disk(u.out, e)) sys_fail(unit, u, kErrWrite, e);
       if (!platform::close_file(u.out, e)) sys_fail(unit, u, kErrWrite, e);
-      if (!platform::replace_file(u.tmp_path, u.name, e)) sys_fail(unit, u, kErrWrite, e);
+      if (!platform::replace_file(u.tmp_path, u.target, e)) sys_fail(unit, u, kErrWrite, e);
       u.tmp_path.clear();
     } else if (!platform::close_file(u.out, e)) {
       sys_fail(unit, u, kErrWrite, e);

@@ -1,0 +1,39 @@
+// Shared scaffolding of the benchmarks: a scratch directory to work in and a
+// plain buffered reader to compare against.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace zark_bench {
+
+// Moves the process into a fresh scratch directory (once per process).
+inline void enter_scratch_dir() {
+  static bool done = false;
+  if (done) return;
+  char tmpl[] = "/tmp/zark-bench-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr || chdir(tmpl) != 0) std::abort();
+  done = true;
+}
+
+inline void write_file(const std::string& name, const std::string& bytes) {
+  std::FILE* f = std::fopen(name.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// The whole file through a plain 1 MiB buffered read: the floor for any reader.
+inline std::size_t plain_read(const std::string& name) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  std::vector<char> buf(1 << 20);
+  std::size_t total = 0, n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) total += n;
+  std::fclose(f);
+  return total;
+}
+
+}  // namespace zark_bench

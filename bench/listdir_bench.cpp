@@ -1,0 +1,69 @@
+// List-directed reading of float32 values against a plain strtof loop over
+// the same text.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+#include "recio/recio.h"
+
+namespace {
+
+constexpr std::size_t kValues = 1'000'000;
+
+// A file of kValues floats written by the list-directed writer (five a line).
+const std::string& float_file() {
+  static const std::string name = [] {
+    zark_bench::enter_scratch_dir();
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> dist(-5000.0f, 5000.0f);
+    std::vector<float> v(kValues);
+    for (float& x : v) x = dist(rng);
+    zark::open_unit(3, "floats.txt", {zark::Status::Unknown});
+    zark::list_write(3, {std::span<const float>(v)});
+    zark::close_unit(3);
+    return std::string("floats.txt");
+  }();
+  return name;
+}
+
+void BM_ListReadFloats(benchmark::State& state) {
+  const std::string& name = float_file();
+  std::vector<float> v(kValues);
+  for (auto _ : state) {
+    zark::open_unit(3, name, {zark::Status::Old});
+    zark::list_read(3, {std::span<float>(v)});
+    zark::close_unit(3);
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(static_cast<long long>(state.iterations() * kValues));
+}
+BENCHMARK(BM_ListReadFloats)->Unit(benchmark::kMillisecond);
+
+void BM_StrtofFloats(benchmark::State& state) {
+  const std::string& name = float_file();
+  std::vector<float> v(kValues);
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    std::string text;
+    std::vector<char> buf(1 << 20);
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) text.append(buf.data(), n);
+    std::fclose(f);
+    const char* p = text.c_str();
+    char* end;
+    for (std::size_t i = 0; i < kValues; ++i) {
+      v[i] = std::strtof(p, &end);
+      p = end;
+    }
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(static_cast<long long>(state.iterations() * kValues));
+}
+BENCHMARK(BM_StrtofFloats)->Unit(benchmark::kMillisecond);
+
+}  // namespace
