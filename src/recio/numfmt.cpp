@@ -3,8 +3,8 @@
 //  - the fast path scales m * 2^q by 10^s with 64/128-bit integers (a table of
 //    powers of five, shifts, one 128-bit division for large values) and keeps
 //    the exact remainder class for the round-half-even decision; it serves every
-//    field of up to 17 significant digits and F fields whose value times 10^d
-//    fits in 64 bits;
+//    rounding to at most 18 significant digits and the F fields whose value
+//    times 10^d fits in 64 bits;
 //  - the slow path expands m * 2^q into all of its (at most 112) decimal digits
 //    with a fixed 384-bit integer and rounds the digit string.
 // The F, G and E layouts and the list-directed field are built on the digits.
@@ -43,6 +43,13 @@ constexpr std::array<u128, kMaxPow5 + 1> kPow5 = [] {
   return p;
 }();
 
+constexpr std::array<u64, 28> kPow5Small = [] {  // 5^27 < 2^64
+  std::array<u64, 28> p{};
+  p[0] = 1;
+  for (int i = 1; i < 28; ++i) p[i] = p[i - 1] * 5;
+  return p;
+}();
+
 constexpr std::array<u64, 20> kPow10 = [] {
   std::array<u64, 20> p{};
   p[0] = 1;
@@ -56,15 +63,23 @@ constexpr int floor_log10_pow2(int e) { return (e * 315653) >> 20; }
 // What an integer part leaves behind, relative to one half of its last unit.
 enum Rest : int { kExact, kBelowHalf, kHalf, kAboveHalf };
 
+// Branch-free: the digits of random data make these comparisons unpredictable.
 Rest classify(u64 rem, u64 half) {
-  if (rem == 0) return kExact;
-  if (rem < half) return kBelowHalf;
-  return rem == half ? kHalf : kAboveHalf;
+  return static_cast<Rest>((rem != 0) + (rem >= half) + (rem > half));
 }
 
 // floor(m * 2^q * 10^s) and its remainder class, or false when the result does
 // not fit in 64 bits or the power of five not in 128.
 bool scale_fast(u32 m, int q, int s, u64& floor, Rest& rest) {
+  // The common case of everyday magnitudes: m * 5^s < 2^64 (m < 2^24,
+  // 5^17 < 2^40) and a right shift of less than 64 bits.
+  if (s >= 0 && s <= 17 && q + s < 0 && q + s > -64) {
+    const u64 prod = m * kPow5Small[s];
+    const int sh = -(q + s);
+    floor = prod >> sh;
+    rest = classify(prod & ((u64{1} << sh) - 1), u64{1} << (sh - 1));
+    return true;
+  }
   if (s >= 0) {
     if (s > kMaxPow5) return false;
     const u128 p = kPow5[s];
@@ -147,19 +162,13 @@ struct Truncated {
   Rest rest;
 };
 
-// Removes the k last digits, folding them into the rest.
-inline void drop_digits(Truncated& t, int k) {
-  const u64 p = kPow10[k];
-  const u64 low = t.digits % p;
-  t.digits /= p;
-  const u64 half = p / 2;
-  if (low > half) {
-    t.rest = kAboveHalf;
-  } else if (low < half) {
-    t.rest = (low == 0 && t.rest == kExact) ? kExact : kBelowHalf;
-  } else {
-    t.rest = t.rest == kExact ? kHalf : kAboveHalf;
-  }
+// Removes the last digit, folding it into the rest: the old rest counts as a
+// little more than the digit itself.
+void drop_digit(Truncated& t) {
+  const u64 low = t.digits % 10;
+  t.digits /= 10;
+  const bool sticky = t.rest != kExact;
+  t.rest = static_cast<Rest>((low != 0 || sticky) + (low >= 5) + (low > 5 || (low == 5 && sticky)));
 }
 
 // 1 <= n <= 18. False when the fast path does not reach.
@@ -170,7 +179,7 @@ bool truncate_fast(Binary b, int n, Truncated& t) {
   if (!scale_fast(b.m, b.q, n - e, t.digits, t.rest)) return false;
   t.exp10 = e;
   if (t.digits >= kPow10[n]) {
-    drop_digits(t, 1);
+    drop_digit(t);
     ++t.exp10;
   }
   return true;
@@ -182,7 +191,7 @@ constexpr char kPairs[] =
     "8081828384858687888990919293949596979899";
 
 // The n decimal digits of v (v < 10^n), leading zeros included.
-void write_digits(u64 v, int n, char* dst) {
+void write_digits_slow(u64 v, int n, char* dst) {
   char* p = dst + n;
   while (n >= 2) {
     const unsigned r = static_cast<unsigned>(v % 100);
@@ -195,23 +204,64 @@ void write_digits(u64 v, int n, char* dst) {
   if (n == 1) *--p = static_cast<char>('0' + v % 10);
 }
 
+// The eight decimal digits of v < 10^8 as eight characters in memory order
+// (first digit in the lowest byte): both four-digit halves, then all four
+// pairs, are split at once in the lanes of one 64-bit word.
+u64 encode8(u32 v) {
+  const u64 halves = (v / 10000) | (static_cast<u64>(v % 10000) << 32);
+  const u64 hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;  // lane / 100
+  const u64 pairs = hundreds | ((halves - hundreds * 100) << 16);
+  const u64 tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;  // lane / 10
+  const u64 digits = tens | ((pairs - tens * 10) << 8);
+  return digits + 0x3030303030303030ull;
+}
+
+// write_digits for n <= 8 with an eight-byte store: writes dst[0..7], of which
+// dst[n..7] are zero bytes.
+void store8(u64 v, int n, char* dst) {
+  const u64 text = encode8(static_cast<u32>(v)) >> (8 * (8 - n));
+  std::memcpy(dst, &text, 8);
+}
+
+// The n decimal digits of v (v < 10^n, n <= 20), leading zeros included. On a
+// little-endian machine the digits go out eight at a time, so dst must have
+// room for n + 8 characters.
+void write_digits(u64 v, int n, char* dst) {
+  if constexpr (std::endian::native != std::endian::little) {
+    write_digits_slow(v, n, dst);
+  } else if (n <= 8) {
+    store8(v, n, dst);
+  } else if (n <= 16) {
+    store8(v / 100000000, n - 8, dst);
+    store8(v % 100000000, 8, dst + n - 8);
+  } else {
+    const u64 low16 = v % 10000000000000000ull;
+    store8(v / 10000000000000000ull, n - 16, dst);
+    store8(low16 / 100000000, 8, dst + n - 16);
+    store8(low16 % 100000000, 8, dst + n - 8);
+  }
+}
+
 int count_digits(u64 v) {
   int n = 1;
   while (n < 20 && v >= kPow10[n]) ++n;
   return n;
 }
 
-// Rounds a truncation of n digits to n digits, half to even.
-void round_truncated(const Truncated& t, int n, Decimal& out) {
-  u64 v = t.digits;
-  if (t.rest == kAboveHalf || (t.rest == kHalf && (v & 1) != 0)) ++v;
-  out.exp10 = t.exp10;
+// Rounds a truncation of n digits to n digits, half to even; returns exp10.
+int round_value(const Truncated& t, int n, u64& v) {
+  v = t.digits + ((t.rest == kAboveHalf) | ((t.rest == kHalf) & (t.digits & 1)));
   if (v == kPow10[n]) {  // 99..9 carried into a new leading digit
     v = kPow10[n - 1];
-    ++out.exp10;
+    return t.exp10 + 1;
   }
+  return t.exp10;
+}
+
+void set_digits(u64 v, int n, int exp10, Decimal& out) {
   write_digits(v, n, out.digits);
   out.ndigits = n;
+  out.exp10 = exp10;
 }
 
 // Multiplies the little-endian base-2^32 integer a (len limbs) by f in place.
@@ -263,9 +313,9 @@ void expand_exact(Binary b, Decimal& out) {
   int nchunk = 0;
   while (len > 0) chunk[nchunk++] = div_small(a, len, 1000000000);
   int top = count_digits(chunk[nchunk - 1]);
-  write_digits(chunk[nchunk - 1], top, out.digits);
+  write_digits_slow(chunk[nchunk - 1], top, out.digits);
   int n = top;
-  for (int i = nchunk - 2; i >= 0; --i, n += 9) write_digits(chunk[i], 9, out.digits + n);
+  for (int i = nchunk - 2; i >= 0; --i, n += 9) write_digits_slow(chunk[i], 9, out.digits + n);
   out.exp10 = n + shift10;
   while (out.digits[n - 1] == '0') --n;
   out.ndigits = n;
@@ -306,31 +356,53 @@ void round_expansion(Decimal& r, int keep) {
   }
 }
 
-// |x| to n significant digits and, when more is given, to n + 1 of them
-// (each rounded from the exact value).
-void round_sig(Binary b, int n, Decimal& out, Decimal* more) {
-  if (n < 1) n = 1;
-  if (n > Decimal::kMaxDigits) n = Decimal::kMaxDigits;
+// The digits that the G layout of |x| with d digits needs: the rounding to d
+// digits, or for the E form under the scale factor 1 the fresh rounding to
+// d + 1 digits. Returns the exponent of the rounding to d digits, which
+// chooses the form. One truncation to d + 1 digits serves both roundings.
+int g_digits(Binary b, int d, bool scale1, Decimal& out) {
   Truncated t;
-  if (n <= 17 && truncate_fast(b, n + 1, t)) {
-    if (more != nullptr) round_truncated(t, n + 1, *more);
-    drop_digits(t, 1);
-    round_truncated(t, n, out);
-    return;
+  if (d <= 17 && truncate_fast(b, d + 1, t)) {
+    Truncated td = t;
+    drop_digit(td);
+    u64 v;
+    const int e = round_value(td, d, v);
+    if (scale1 && (e < 0 || e > d)) {
+      const int e1 = round_value(t, d + 1, v);
+      set_digits(v, d + 1, e1, out);
+    } else {
+      set_digits(v, d, e, out);
+    }
+    return e;
   }
   expand_exact(b, out);
-  if (more != nullptr) {
-    *more = out;
-    round_expansion(*more, n + 1);
+  Decimal rd = out;
+  round_expansion(rd, d);
+  const int e = rd.exp10;
+  if (scale1 && (e < 0 || e > d)) {
+    round_expansion(out, d + 1);
+  } else {
+    out = rd;
   }
-  round_expansion(out, n);
+  return e;
 }
 
+// Fields are short: plain loops beat calls to memset and memcpy here.
 void fill(char* out, int w, char c) {
-  if (w > 0) std::memset(out, c, static_cast<std::size_t>(w));
+  for (int i = 0; i < w; ++i) out[i] = c;
 }
 
-char digit_at(const Decimal& r, int i) { return i >= 0 && i < r.ndigits ? r.digits[i] : '0'; }
+// Writes digits from .. from + count - 1 of r: zeros before the first digit
+// and past the stored ones. Returns the end.
+char* put_digits(char* p, const Decimal& r, int from, int count) {
+  int i = from;
+  const int end = from + count;
+  for (; i < 0 && i < end; ++i) *p++ = '0';
+  const int stored_end = end < r.ndigits ? end : r.ndigits;
+  for (; i < stored_end; ++i) *p++ = r.digits[i];
+  for (; i < end; ++i) *p++ = '0';
+  return p;
+}
 
 // F layout of r with `dec` decimals in w columns; false when it does not fit.
 // The 0 before the point of a value below 1 is written only when there is room.
@@ -344,9 +416,9 @@ bool put_fixed(char* out, int w, const Decimal& r, int dec, bool neg) {
   char* p = out + (w - len);
   if (neg) *p++ = '-';
   if (lead0) *p++ = '0';
-  for (int i = 0; i < int_digits; ++i) *p++ = digit_at(r, i);
+  p = put_digits(p, r, 0, int_digits);
   *p++ = '.';
-  for (int j = 0; j < dec; ++j) *p++ = digit_at(r, r.exp10 + j);
+  put_digits(p, r, r.exp10, dec);
   return true;
 }
 
@@ -370,7 +442,7 @@ bool put_exp0(char* out, int w, const Decimal& r, int d, bool neg) {
   if (neg) *p++ = '-';
   if (lead0) *p++ = '0';
   *p++ = '.';
-  for (int i = 0; i < d; ++i) *p++ = digit_at(r, i);
+  p = put_digits(p, r, 0, d);
   put_exponent(p, r.exp10);
   return true;
 }
@@ -382,9 +454,9 @@ bool put_exp1(char* out, int w, const Decimal& r, int d, bool neg) {
   fill(out, w - len, ' ');
   char* p = out + (w - len);
   if (neg) *p++ = '-';
-  *p++ = digit_at(r, 0);
+  p = put_digits(p, r, 0, 1);
   *p++ = '.';
-  for (int i = 1; i <= d; ++i) *p++ = digit_at(r, i);
+  p = put_digits(p, r, 1, d);
   put_exponent(p, r.exp10 - 1);
   return true;
 }
@@ -409,7 +481,17 @@ void round_significant(float x, int n, Decimal& out) {
     set_zero(out);
     return;
   }
-  round_sig(decode(bits), n, out, nullptr);
+  if (n < 1) n = 1;
+  const Binary b = decode(bits);
+  Truncated t;
+  if (n <= 18 && truncate_fast(b, n, t)) {
+    u64 v;
+    const int e = round_value(t, n, v);
+    set_digits(v, n, e, out);
+    return;
+  }
+  expand_exact(b, out);
+  round_expansion(out, n);
 }
 
 void round_fixed(float x, int d, Decimal& out) {
@@ -433,9 +515,7 @@ void round_fixed(float x, int d, Decimal& out) {
         return;
       }
       const int n = count_digits(v);
-      write_digits(v, n, out.digits);
-      out.ndigits = n;
-      out.exp10 = n - d;
+      set_digits(v, n, n - d, out);
       return;
     }
   }
@@ -501,16 +581,14 @@ void field_G(char* out, int w, int d, int scale, float x) {
     fits = put_fixed(out, w - 4, r, d - 1, false);
     if (fits) fill(out + w - 4, 4, ' ');
   } else {
-    Decimal r1;
-    round_sig(decode(bits), d, r, scale != 0 ? &r1 : nullptr);
-    const int e = r.exp10;
+    const int e = g_digits(decode(bits), d, scale != 0, r);
     if (e >= 0 && e <= d) {
       fits = put_fixed(out, w - 4, r, d - e, neg);
       if (fits) fill(out + w - 4, 4, ' ');
     } else if (scale == 0) {
       fits = put_exp0(out, w, r, d, neg);
     } else {
-      fits = put_exp1(out, w, r1, d, neg);
+      fits = put_exp1(out, w, r, d, neg);
     }
   }
   if (!fits) fill(out, w, '*');
@@ -520,14 +598,50 @@ void field_list_int(char* out, std::int32_t v) { field_I(out, kListIntWidth, -1,
 
 void field_list_short(char* out, std::int16_t v) { field_I(out, kListShortWidth, -1, v); }
 
+// The list-directed float field is G15.7 under 1P, except that zero shows in
+// E form. It is the hot path of the case load files, so it builds its 15
+// columns in two 64-bit words (memory order: first column in the lowest
+// byte) from the digits in one word, and stores them straight into out.
 void field_list_float(char* out, float x) {
-  // Zero is the one value that the list-directed field shows in E form
-  // although its G field would be fixed-point.
-  if ((std::bit_cast<u32>(x) & 0x7FFFFFFFu) == 0) {
+  const u32 raw = std::bit_cast<u32>(x);
+  const u32 bits = raw & 0x7FFFFFFFu;
+  if (bits == 0) {
     std::memcpy(out, "  0.0000000E+00", kListFloatWidth);
     return;
   }
-  field_G(out, kListFloatWidth, 7, 1, x);
+  Truncated t;
+  if (std::endian::native != std::endian::little || bits >= 0x7F800000u || !truncate_fast(decode(bits), 8, t)) {
+    field_G(out, kListFloatWidth, 7, 1, x);
+    return;
+  }
+  const u64 sign = (raw >> 31) != 0 ? '-' : ' ';
+  Truncated t7 = t;
+  drop_digit(t7);
+  u64 v;
+  const int e = round_value(t7, 7, v);
+  u64 head;  // columns 1 to 8
+  u64 tail;  // columns 8 to 15
+  if (e >= 0 && e <= 7) {
+    // F11 with 7 - e decimals, then four blanks. Columns 4 to 11 hold the 7
+    // digits with the point after the first e of them; in front stand two
+    // blanks and the sign, or for e = 0 a blank, the sign and a 0.
+    const u64 digits = encode8(static_cast<u32>(v)) >> 8;  // 7 digits, a zero byte
+    const int at = 8 * e;
+    const u64 text = (digits & ((u64{1} << at) - 1)) | (u64{'.'} << at) | (((digits >> at) << 8) << at);
+    const u64 front = e > 0 ? (0x2020 | sign << 16) : (0x20 | sign << 8 | u64{'0'} << 16);
+    head = front | text << 24;
+    tail = (text >> 32) | u64{0x20202020} << 32;
+  } else {
+    // A blank, the sign, d1.d2..d8 and E+ee, from the rounding to 8 digits.
+    const int e8 = round_value(t, 8, v) - 1;
+    const u64 digits = encode8(static_cast<u32>(v));
+    const u32 a = static_cast<u32>(e8 < 0 ? -e8 : e8);
+    const u64 exponent = 'E' | (static_cast<u64>(e8 < 0 ? '-' : '+') << 8) | (u64{'0' + a / 10} << 16) | (u64{'0' + a % 10} << 24);
+    head = 0x20 | sign << 8 | (digits & 0xFF) << 16 | u64{'.'} << 24 | (digits >> 8) << 32;
+    tail = (digits >> 32) | exponent << 32;
+  }
+  std::memcpy(out, &head, 8);
+  std::memcpy(out + 7, &tail, 8);
 }
 
 int NDIG(std::int32_t n) {
@@ -541,37 +655,36 @@ int NDIG(std::int32_t n) {
 }
 
 void COMPACT(char* s, int len) {
-  if (len <= 0) return;
+  // Works on the text as if left-justified (t = s + first, n characters up to
+  // the last nonblank) and writes the result once, left to right.
   int first = 0;
   while (first < len && s[first] == ' ') ++first;
   if (first == len) return;
-  std::memmove(s, s + first, static_cast<std::size_t>(len - first));
-  fill(s + len - first, first, ' ');
-
-  int n = len;  // one past the last nonblank
-  while (s[n - 1] == ' ') --n;
+  int n = len - first;
+  const char* t = s + first;
+  while (t[n - 1] == ' ') --n;
 
   // The exponent part starts at the first exponent letter and is cut after 5
   // characters; the mantissa is the text before it, cut after 19.
   int c = 0;
-  while (c < n && s[c] != 'E' && s[c] != 'D' && s[c] != 'e' && s[c] != 'd') ++c;
-  char exponent[5];
-  int exp_len = 0;
-  for (int i = c; i < n && exp_len < 5; ++i) exponent[exp_len++] = s[i];
-  char mantissa[19];
+  while (c < n && t[c] != 'E' && t[c] != 'D' && t[c] != 'e' && t[c] != 'd') ++c;
   int man_len = c < 19 ? c : 19;
-  std::memcpy(mantissa, s, static_cast<std::size_t>(man_len));
-
   int point = 0;
-  while (point < man_len && mantissa[point] != '.') ++point;
-  if (point == man_len) return;
-  while (man_len > point + 1 && mantissa[man_len - 1] == '0') --man_len;
-  while (man_len > 0 && mantissa[man_len - 1] == ' ') --man_len;
-  while (exp_len > 0 && exponent[exp_len - 1] == ' ') --exp_len;
-
-  std::memcpy(s, mantissa, static_cast<std::size_t>(man_len));
-  std::memcpy(s + man_len, exponent, static_cast<std::size_t>(exp_len));
-  fill(s + man_len + exp_len, len - man_len - exp_len, ' ');
+  while (point < man_len && t[point] != '.') ++point;
+  int exp_len = 0;
+  if (point == man_len) {  // no point: the text only moves to column 1
+    man_len = n;
+  } else {
+    while (man_len > point + 1 && t[man_len - 1] == '0') --man_len;
+    while (man_len > 0 && t[man_len - 1] == ' ') --man_len;
+    exp_len = n - c < 5 ? n - c : 5;
+    while (exp_len > 0 && t[c + exp_len - 1] == ' ') --exp_len;
+  }
+  // Every character moves left or stays, so copying upwards is safe.
+  int k = 0;
+  for (int i = 0; i < man_len; ++i) s[k++] = t[i];
+  for (int i = 0; i < exp_len; ++i) s[k++] = t[c + i];
+  while (k < len) s[k++] = ' ';
 }
 
 }  // namespace zark

@@ -53,8 +53,11 @@ void round_significant(float x, int n, Decimal& out);
 void round_fixed(float x, int d, Decimal& out);
 
 // Each field routine writes exactly w characters to out[0..w-1] (w >= 0; the
-// list-directed ones their fixed width), no terminator.
-void field_I(char* out, int w, int m, std::int64_t v);            // m < 0: no .m
+// list-directed ones their fixed width), no terminator. A text wider than its
+// field gives w asterisks (for G whichever form it chose); the 0 before the
+// point of a value below 1 is left out when only it does not fit:
+//   field_F(out, 3, 2, 0.5f) -> ".50",  field_I(out, 2, -1, 100) -> "**"
+void field_I(char* out, int w, int m, std::int64_t v);            // m < 0: no .m; Iw.0 of 0 is w blanks
 void field_F(char* out, int w, int d, float x);
 void field_G(char* out, int w, int d, int scale, float x);        // scale 0 or 1; d = 0 acts as d = 1
 void field_list_int(char* out, std::int32_t v);                    // 12 columns
@@ -66,7 +69,10 @@ void field_list_float(char* out, float x);                         // 15 columns
 int NDIG(std::int32_t n);
 
 // Shortens the text of a real number in place (len characters, blank-padded):
-// left-justifies it and removes the trailing zeros of the mantissa.
+// left-justifies it and removes the trailing zeros of the mantissa (the text
+// before the first E, D, e or d, taken to at most 19 characters), keeping the
+// point; the exponent part is kept to at most 5 characters. A text without a
+// point is only left-justified.
 //   "   9.81000    " -> "9.81", " 0.5000000E-01" -> "0.5E-01", "  1500.000" -> "1500."
 void COMPACT(char* s, int len);
 

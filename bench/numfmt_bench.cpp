@@ -1,0 +1,90 @@
+// Number fields against the C library's formatting of the same values: the
+// list-directed float field (the case load file) and G14.7 with COMPACT (the
+// case report).
+#include "recio/numfmt.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Load-like values: mostly magnitudes between 1e-4 and 1e6, a share of short
+// decimals as typed in a loading file, and some zeros.
+const std::vector<float>& load_values() {
+  static const std::vector<float> values = [] {
+    std::mt19937 gen(12345);
+    std::uniform_real_distribution<double> exponent(-4.0, 6.0);
+    std::uniform_int_distribution<int> kind(0, 19);
+    std::uniform_int_distribution<int> cents(-1000000, 1000000);
+    std::vector<float> v(1 << 16);
+    for (float& x : v) {
+      const int k = kind(gen);
+      if (k == 0) {
+        x = 0.0f;
+      } else if (k <= 5) {
+        x = static_cast<float>(cents(gen)) / 100.0f;
+      } else {
+        x = static_cast<float>(std::pow(10.0, exponent(gen)));
+        if (k % 2 == 0) x = -x;
+      }
+    }
+    return v;
+  }();
+  return values;
+}
+
+template <typename Fn>
+void run(benchmark::State& state, Fn format_one) {
+  const std::vector<float>& values = load_values();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    format_one(values[i]);
+    i = (i + 1) & (values.size() - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ListFloat(benchmark::State& state) {
+  char buf[zark::kListFloatWidth];
+  run(state, [&](float x) {
+    zark::field_list_float(buf, x);
+    benchmark::DoNotOptimize(buf);
+  });
+}
+BENCHMARK(BM_ListFloat);
+
+void BM_ListFloat_snprintf(benchmark::State& state) {
+  char buf[32];
+  run(state, [&](float x) {
+    std::snprintf(buf, sizeof buf, "%15.7E", static_cast<double>(x));
+    benchmark::DoNotOptimize(buf);
+  });
+}
+BENCHMARK(BM_ListFloat_snprintf);
+
+void BM_G14_7_COMPACT(benchmark::State& state) {
+  char buf[24];
+  run(state, [&](float x) {
+    std::memset(buf + 14, ' ', 10);
+    zark::field_G(buf, 14, 7, 0, x);
+    zark::COMPACT(buf, 24);
+    benchmark::DoNotOptimize(buf);
+  });
+}
+BENCHMARK(BM_G14_7_COMPACT);
+
+void BM_G14_7_snprintf(benchmark::State& state) {
+  char buf[32];
+  run(state, [&](float x) {
+    std::snprintf(buf, sizeof buf, "%14.7G", static_cast<double>(x));
+    benchmark::DoNotOptimize(buf);
+  });
+}
+BENCHMARK(BM_G14_7_snprintf);
+
+}  // namespace
