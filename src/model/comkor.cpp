@@ -40,11 +40,11 @@ void create_node_array(std::vector<T>& a, const Model& m, int unit) {
 template <typename T>
 void read_rows(Model& m, std::vector<T>& a, std::int32_t count, int unit) {
   for (std::int32_t r = 0; r < count; ++r) {
-    long long record = record_number(unit) + 1;
     ListRead rd(unit);
     std::int32_t node = 0;
     rd.item(node);
     rd.finish();
+    const long long record = record_number(unit);  // where the node number stands
     if (node < 1 || node > m.NN) {
       stop_run(" *ZARK: " + unit_path(unit) + ", record " + std::to_string(record) + ": node number " +
                std::to_string(node) + " is outside 1.." + std::to_string(m.NN));

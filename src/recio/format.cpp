@@ -71,8 +71,10 @@ struct Parser {
       c = peek();
       if (c < '0' || c > '9') break;
       n = n * 10 + (c - '0');
-      if (n > 0x7fffffff) {
-        fail("number too large");
+      // The bound of computed values holds for written ones too, so that no
+      // width, digit count or field length can overflow an int downstream.
+      if (n > kMaxComputed) {
+        fail("number larger than 32767");
         return false;
       }
       ++i;
@@ -193,13 +195,13 @@ Format::Format(std::string_view source, std::initializer_list<int> computed)
       case 'X':
         st.op = Op::X;
         st.w = has_prefix ? prefix : 1;
-        st.computed = computed_prefix;
+        st.computed_w = computed_prefix;
         steps_.push_back(st);
         break;
       case '/':
         st.op = Op::Slash;
         st.repeat = has_prefix ? prefix : 1;
-        st.computed = computed_prefix;
+        st.computed_repeat = computed_prefix;
         steps_.push_back(st);
         break;
       case ':':
@@ -218,7 +220,7 @@ Format::Format(std::string_view source, std::initializer_list<int> computed)
         }
         st.op = Op::Open;
         st.repeat = has_prefix ? prefix : 1;
-        st.computed = computed_prefix;
+        st.computed_repeat = computed_prefix;
         if (open.empty()) {
           last_top_group = steps_.size();
           has_top_group = true;
@@ -259,7 +261,7 @@ Format::Format(std::string_view source, std::initializer_list<int> computed)
           p.fail("T without a column");
           break;
         }
-        st.computed = comp;
+        st.computed_w = comp;
         steps_.push_back(st);
         break;
       }
@@ -269,11 +271,11 @@ Format::Format(std::string_view source, std::initializer_list<int> computed)
       case 'G': {
         st.op = c == 'A' ? Op::A : c == 'I' ? Op::I : c == 'F' ? Op::F : Op::G;
         st.repeat = has_prefix ? prefix : 1;
-        st.computed = computed_prefix;
+        st.computed_repeat = computed_prefix;
         bool comp = false;
         bool has_w = p.number(st.w, comp);
         if (!p.error.empty()) break;
-        if (comp) st.computed = true;
+        st.computed_w = comp;
         if (!has_w && c != 'A') {
           p.fail("width missing");
           break;
@@ -285,7 +287,7 @@ Format::Format(std::string_view source, std::initializer_list<int> computed)
             p.fail("digits missing after '.'");
             break;
           }
-          if (dcomp) st.computed = true;
+          st.computed_d = dcomp;
         } else if (c == 'F' || c == 'G') {
           p.fail("'.d' missing");
           break;
@@ -382,8 +384,9 @@ struct FormatRun {
   }
 
   void check_width(const Format::Step& st) {
-    if (st.computed && (st.w < 0 || st.w > kMaxComputed)) fail_value(st.w);
-    if (st.computed && st.repeat < 1) fail_value(st.repeat);
+    if (st.computed_w && (st.w < 0 || st.w > kMaxComputed)) fail_value(st.w);
+    if (st.computed_d && (st.d < 0 || st.d > kMaxComputed)) fail_value(st.d);
+    if (st.computed_repeat && st.repeat < 1) fail_value(st.repeat);
   }
 
   void data(const Format::Step& st, const FmtItem& it) {
@@ -494,7 +497,7 @@ struct FormatRun {
           rec.pos += static_cast<std::size_t>(st.w);
           break;
         case Format::Op::Slash:
-          if (st.computed && st.repeat < 1) fail_value(st.repeat);
+          if (st.computed_repeat && st.repeat < 1) fail_value(st.repeat);
           for (std::int32_t r = 0; r < st.repeat; ++r) end_record(true);
           break;
         case Format::Op::Colon:
@@ -504,7 +507,7 @@ struct FormatRun {
           dollar = true;
           break;
         case Format::Op::Open:
-          if (st.computed && st.repeat < 1) fail_value(st.repeat);
+          if (st.computed_repeat && st.repeat < 1) fail_value(st.repeat);
           stack[depth++] = {pc, st.repeat};
           break;
         case Format::Op::Close:

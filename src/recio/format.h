@@ -72,7 +72,8 @@ class Format {
     std::int32_t d = -1;      // decimals of F and G, minimum digits of I.m (-1: none)
     std::uint32_t lit = 0, lit_len = 0;  // literal text in lits_
     std::int32_t other = 0;   // Open: index of its Close; Close: index of its Open
-    bool computed = false;    // w or repeat came from a computed value
+    // Which of w, d and repeat came from a computed value (checked when reached).
+    bool computed_w = false, computed_d = false, computed_repeat = false;
   };
 
  private:

@@ -1,0 +1,238 @@
+// The format engine against the record model: position and high-water mark,
+// T, TL, TR, X, slashes, colon, dollar, reversion, literals, computed values,
+// and the failures of formats and internal writes.
+#include "recio/format.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "recio/error.h"
+#include "recio/test_files.h"
+#include "recio/text.h"
+#include "recio/units.h"
+
+namespace zark {
+namespace {
+
+using testing_support::get_file;
+using testing_support::run_error;
+
+// Records as they appear in a file: each one followed by CR LF.
+std::string records(std::initializer_list<std::string> lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return s;
+}
+
+class FormatTest : public testing_support::ScratchDir {
+ protected:
+  static constexpr int kUnit = 7;
+  // Runs one formatted write on a fresh file and returns the file's bytes.
+  std::string written(const Format& f, const std::vector<FmtItem>& items) {
+    open_unit(kUnit, "out.txt", {Status::Unknown});
+    write_formatted(kUnit, f, items);
+    close_unit(kUnit);
+    return get_file("out.txt");
+  }
+};
+
+const text<255> kName("frame.lst");  // a file-name variable, written at its full length
+
+struct Case {
+  Format f;
+  std::vector<FmtItem> items;
+  std::string want;  // the file's bytes
+};
+
+TEST_F(FormatTest, RecordsFollowPositionAndHighWaterMark) {
+  const Case cases[] = {
+      // Slashes: record ends, empty records included.
+      {Format("(//, A)"), {"x"}, records({"", "", "x"})},
+      {Format("(A, /)"), {"x"}, records({"x", ""})},
+      {Format("(A, //, A)"), {"a", "b"}, records({"a", "", "b"})},
+      {Format("()"), {}, records({""})},
+      // T, TL, TR, X move the position; the record is columns 1 to the high-water mark.
+      {Format("('ab', T1, 'X')"), {}, records({"Xb"})},
+      {Format("('abcdef', T3, 'X')"), {}, records({"abXdef"})},
+      {Format("('ab', T6, 'c')"), {}, records({"ab   c"})},
+      {Format("('ab', 3X)"), {}, records({"ab"})},
+      {Format("('ab', 3X, 'c')"), {}, records({"ab   c"})},
+      {Format("('abcdef', TL4, 'X', TR1, 'Y')"), {}, records({"abXdYf"})},
+      {Format("('ab', TL5, 'X')"), {}, records({"Xb"})},
+      {Format("('ab', T10, T3, 'c')"), {}, records({"abc"})},
+      // Literals: apostrophes and quotes doubled inside, nH taken literally.
+      {Format("('it''s', \"say \"\"hi\"\"\")"), {}, records({"it's" "say \"hi\""})},
+      {Format("(24(1H*))"), {}, records({std::string(24, '*')})},
+      {Format("(5Ha'b,c, A)"), {"!"}, records({"a'b,c!"})},
+      {Format("(3hxyz)"), {}, records({"xyz"})},
+      // A text format: leading blanks, lower case, blanks between
+      // descriptors, anything after the closing parenthesis ignored.
+      {Format("   ( a , 'x''y' , i3 ) (I5) junk"), {"v", 5}, records({"vx'y  5"})},
+      // A, Aw, Iw, Iw.m.
+      {Format("(A2, A5, A)"), {"abc", "ab", "x  "}, records({"ab   abx  "})},
+      {Format("(A, '|')"), {kName}, records({"frame.lst" + std::string(246, ' ') + "|"})},
+      {Format("(I2.2, I3, I3, I4)"), {0, 1000, -100, -100}, records({"00******-100"})},
+      // 1P holds for the rest of the statement and not in the F form of G.
+      {Format("(1P, G14.6, G14.7)"), {0.001f, 1500.0f}, records({"  1.000000E-03  1500.000    "})},
+      {Format("(F10.2, G14.7)"), {12.345f, 0.05f}, records({"     12.35 0.5000000E-01"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.want));
+    EXPECT_EQ(written(c.f, c.items), c.want);
+  }
+}
+
+TEST_F(FormatTest, ItemsUsedUpStopAtTheNextDataDescriptorOrColon) {
+  const Case cases[] = {
+      {Format("('a', I3, 'b')"), {}, records({"a"})},
+      {Format("(I2, ' x', I2, ' y')"), {1}, records({" 1 x"})},
+      {Format("(I2, :, ' x')"), {1}, records({" 1"})},
+      // The node listing: two values after the node number end the record
+      // at the second value, without trailing blanks.
+      {Format("(I<>, T<>, A, T<>, A, :, T<>, A)", {4, 8, 24, 41}), {7, "a", "b"},
+       records({"   7   a" + std::string(15, ' ') + "b"})},
+      {Format("(I<>, T<>, A, T<>, A, :, T<>, A)", {4, 8, 24, 41}), {7, "a", "b", "c"},
+       records({"   7   a" + std::string(15, ' ') + "b" + std::string(16, ' ') + "c"})},
+      // A computed value behind the colon is never reached.
+      {Format("(I2, :, I<>)", {-1}), {1}, records({" 1"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.want));
+    EXPECT_EQ(written(c.f, c.items), c.want);
+  }
+}
+
+TEST_F(FormatTest, ReversionResumesAtTheLastTopLevelGroup) {
+  const Case cases[] = {
+      {Format("(I2)"), {1, 2, 3}, records({" 1", " 2", " 3"})},
+      {Format("(I2, :, ' x')"), {1, 2}, records({" 1 x", " 2"})},
+      {Format("('h', 2(I2), 'e')"), {1, 2, 3, 4, 5}, records({"h 1 2e", " 3 4e", " 5"})},
+      {Format("('[', 2(I1), ']', (I1, '-'))"), {1, 2, 3, 4, 5}, records({"[12]3-", "4-", "5-"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.want));
+    EXPECT_EQ(written(c.f, c.items), c.want);
+  }
+}
+
+TEST_F(FormatTest, ComputedValuesInRange) {
+  const Case cases[] = {
+      {Format("(<>A)", {2}), {"a", "b"}, records({"ab"})},
+      {Format("(<>('ab'))", {3}), {}, records({"ababab"})},
+      {Format("('a', <>X, 'b')", {2}), {}, records({"a  b"})},
+      {Format("('a', <>/, 'b')", {2}), {}, records({"a", "", "b"})},
+      {Format("(I<>, A)", {5}), {-42, "|"}, records({"  -42|"})},
+      {Format("(F<>.<>)", {6, 1}), {-2.5f}, records({"  -2.5"})},
+      {Format("(T<>, 'x')", {0}), {}, records({"x"})},
+      {Format("(T<>, 'x')", {32767}), {}, records({std::string(32766, ' ') + "x"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want.substr(0, 40));
+    EXPECT_EQ(written(c.f, c.items), c.want);
+  }
+}
+
+TEST_F(FormatTest, ComputedValuesOutOfRangeAreError68) {
+  const Case cases[] = {
+      {Format("(I<>)", {-1}), {1}, ""},
+      {Format("(I<>)", {32768}), {1}, ""},
+      {Format("(T<>, 'x')", {-1}), {}, ""},
+      {Format("('a', <>X, 'b')", {-1}), {}, ""},
+      {Format("(<>I3)", {0}), {1}, ""},
+      {Format("(<>('a'))", {0}), {}, ""},
+      {Format("(F<>.2)", {-3}), {1.0f}, ""},
+      {Format("(F6.<>)", {-1}), {1.0f}, ""},
+  };
+  for (const Case& c : cases) {
+    open_unit(kUnit, "out.txt", {Status::Unknown});
+    RunError e = run_error([&] { write_formatted(kUnit, c.f, c.items); });
+    EXPECT_EQ(e.status(), 68);
+    EXPECT_EQ(e.report(), "zark: severe (68): variable format expression value error, unit 7, file " +
+                              path_of("out.txt"));
+    finish_units();
+  }
+}
+
+TEST_F(FormatTest, FormatsThatCannotBeParsedFailWith62WhenRun) {
+  const char* bad[] = {"I5", "(I5", "(Q5)", "('abc)", "(F10)", "(0I5)", "(9Hab)", "(T)",
+                       "(A, 'x'"};
+  for (const char* src : bad) {
+    SCOPED_TRACE(src);
+    Format f(src);  // parsing alone does not end the run
+    EXPECT_FALSE(f.ok());
+    open_unit(kUnit, "out.txt", {Status::Unknown});
+    RunError e = run_error([&] { write_formatted(kUnit, f, {1}); });
+    EXPECT_EQ(e.status(), 62);
+    EXPECT_EQ(e.report(), "zark: severe (62): syntax error in format, unit 7, file " + path_of("out.txt"));
+    finish_units();
+  }
+}
+
+TEST_F(FormatTest, DollarLeavesTheRecordOpenForTheNextStatement) {
+  open_unit(kUnit, "out.txt", {Status::Unknown});
+  write_formatted(kUnit, Format("('prompt: ', $)"), {});
+  write_formatted(kUnit, Format("(A)"), {"answer"});
+  write_formatted(kUnit, Format("(A, $)"), {"last"});
+  close_unit(kUnit);
+  EXPECT_EQ(get_file("out.txt"), "prompt: answer\r\nlast");
+}
+
+TEST_F(FormatTest, ScaleFactorStartsAtZeroInEveryStatement) {
+  open_unit(kUnit, "out.txt", {Status::Unknown});
+  const Format scaled("(1P, G14.6)"), plain("(G14.6)");
+  write_formatted(kUnit, scaled, {0.001f});
+  write_formatted(kUnit, plain, {0.001f});
+  write_formatted(kUnit, scaled, {0.001f});  // a format runs any number of times
+  close_unit(kUnit);
+  EXPECT_EQ(get_file("out.txt"), records({"  1.000000E-03", "  0.100000E-02", "  1.000000E-03"}));
+}
+
+TEST_F(FormatTest, InternalWriteFillsTheVariableWithBlanks) {
+  struct InternalCase {
+    Format f;
+    std::vector<FmtItem> items;
+    std::size_t len;
+    std::string want;
+  };
+  const InternalCase cases[] = {
+      {Format("(G14.7)"), {12345678.0f}, 24, " 0.1234568E+08" + std::string(10, ' ')},
+      {Format("(1P, G14.6)"), {0.001f}, 24, "  1.000000E-03" + std::string(10, ' ')},
+      {Format("(G14.7)"), {0.0f}, 24, "  0.000000    " + std::string(10, ' ')},
+      {Format("(A)"), {"abcde"}, 5, "abcde"},
+      {Format("('abcd', T2, 'X')"), {}, 5, "aXcd "},
+      {Format("('ab', T10)"), {}, 5, "ab   "},
+  };
+  for (const InternalCase& c : cases) {
+    SCOPED_TRACE(c.want);
+    std::string var(c.len, '#');
+    write_internal(var.data(), var.size(), c.f, c.items);
+    EXPECT_EQ(var, c.want);
+  }
+}
+
+TEST_F(FormatTest, InternalWritePastTheVariableIsError66) {
+  struct InternalCase {
+    Format f;
+    std::vector<FmtItem> items;
+  };
+  const InternalCase cases[] = {
+      {Format("(I6)"), {1}},
+      {Format("(A)"), {"abcdef"}},
+      {Format("('ab', T5, 'xy')"), {}},
+      {Format("(A, /, A)"), {"a", "b"}},
+      {Format("(I1)"), {1, 2}},  // reversion would start a second record
+  };
+  for (const InternalCase& c : cases) {
+    std::string var(5, '#');
+    RunError e = run_error([&] { write_internal(var.data(), var.size(), c.f, c.items); });
+    EXPECT_EQ(e.status(), 66);
+    EXPECT_EQ(e.report().rfind("zark: severe (66): output statement overflows record, unit ", 0), 0u)
+        << e.report();
+  }
+}
+
+}  // namespace
+}  // namespace zark
