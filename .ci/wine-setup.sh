@@ -62,7 +62,9 @@ zark_wine_setup() {
     # A short-lived server (from wineboot or an earlier run) holds the prefix
     # until its programs end; the persistent one can start only after it.
     DISPLAY='' timeout 120 wineserver -w || true
-    if ! DISPLAY='' wineserver -p; then
+    # Its output goes nowhere: a server left holding a pipe would keep the
+    # caller (a CI log, a pipeline) waiting for an end that never comes.
+    if ! DISPLAY='' wineserver -p >/dev/null 2>&1 </dev/null; then
       zark_persistent_server_running || {
         echo "wine-setup: could not start a persistent wineserver" >&2
         return 1

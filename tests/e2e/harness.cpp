@@ -1,0 +1,371 @@
+// The end-to-end harness. Files go through the platform layer; starting the
+// program with its three standard streams on pipes, and killing it after the
+// time limit, takes a few POSIX calls here (the harness runs on the build
+// host, also when the program itself runs under Wine).
+
+#include "e2e/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+namespace zark::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+namespace pf = zark::platform;
+
+static_assert(std::endian::native == std::endian::little, "the data files are little-endian");
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::vector<std::string> split_words(std::string_view s) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && is_blank(s[i])) ++i;
+    std::size_t j = i;
+    while (j < s.size() && !is_blank(s[j])) ++j;
+    if (j > i) words.emplace_back(s.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
+bool ends_with(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+bool digits_at(const std::string& s, std::size_t pos, std::size_t n) {
+  if (pos + n > s.size()) return false;
+  for (std::size_t i = pos; i < pos + n; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+  }
+  return true;
+}
+
+// Replaces every `label` followed by text of the shape `shape` ('9' a digit,
+// any other character itself) by the label and `placeholder`.
+void mask_after(std::string& s, std::string_view label, std::string_view shape,
+                std::string_view placeholder) {
+  std::size_t at = 0;
+  while ((at = s.find(label, at)) != std::string::npos) {
+    std::size_t p = at + label.size();
+    bool ok = p + shape.size() <= s.size();
+    for (std::size_t i = 0; ok && i < shape.size(); ++i) {
+      ok = shape[i] == '9' ? digits_at(s, p + i, 1) : s[p + i] == shape[i];
+    }
+    if (ok) s.replace(p, shape.size(), placeholder);
+    at = p;
+  }
+}
+
+// An F10.2 field of a value not below 0: blanks, digits, ".", two digits.
+bool elapsed_field(std::string_view f) {
+  if (f.size() != 10 || f[7] != '.') return false;
+  if (!std::isdigit(static_cast<unsigned char>(f[8])) || !std::isdigit(static_cast<unsigned char>(f[9]))) {
+    return false;
+  }
+  std::size_t i = 0;
+  while (i < 7 && f[i] == ' ') ++i;
+  if (i == 7) return false;  // F editing writes at least the 0 before the point here
+  for (; i < 7; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(f[i]))) return false;
+  }
+  return true;
+}
+
+void mask_elapsed(std::string& s, std::string_view label) {
+  std::size_t at = 0;
+  while ((at = s.find(label, at)) != std::string::npos) {
+    std::size_t p = at + label.size();
+    if (p + 10 <= s.size() && elapsed_field(std::string_view(s).substr(p, 10))) {
+      s.replace(p, 10, "      #.##");
+    }
+    at = p;
+  }
+}
+
+std::string host_path(const std::string& dir, const std::string& rel) { return dir + "/" + rel; }
+
+void write_file(const std::string& path, std::string_view bytes) {
+  fs::path p(path);
+  if (p.has_parent_path()) fs::create_directories(p.parent_path());
+  pf::remove_file(path);
+  pf::FileHandle f;
+  pf::SysError e;
+  ASSERT_TRUE(pf::open_file(path, pf::OpenMode::CreateNew, f, e)) << path << ": " << e.reason;
+  EXPECT_TRUE(pf::write_file(f, bytes.data(), bytes.size(), e)) << path << ": " << e.reason;
+  pf::close_file(f, e);
+}
+
+// Reads what fd holds now into `to`; false at its end (or on an error).
+bool drain(int fd, std::string& to) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      to.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+}
+
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+std::vector<std::string> launcher_words() {
+  const char* env = std::getenv("ZARK_LAUNCHER");
+  if (env != nullptr) {
+    std::vector<std::string> words = split_words(env);
+    if (!words.empty()) return words;
+  }
+  return {ZARK_BINARY};
+}
+
+bool under_wine() {
+  std::string first = fs::path(launcher_words().front()).filename().string();
+  return ends_with(first, "wine") || ends_with(first, "wine64");
+}
+
+std::string program_path(const std::string& host_path) {
+  if (!under_wine()) return host_path;
+  std::string p = "Z:" + host_path;
+  std::replace(p.begin(), p.end(), '/', '\\');
+  return p;
+}
+
+std::string mask_clock(std::string text) {
+  mask_after(text, "Date: ", "99-99-9999", "DD-MM-YYYY");
+  mask_after(text, "Time: ", "99:99:99.99", "hh:mm:ss.cc");
+  mask_elapsed(text, "  * ZARK - Execution Time :");
+  mask_elapsed(text, "  * ZARK - Timp de executie :");
+  return text;
+}
+
+std::string crlf(std::initializer_list<std::string_view> lines) {
+  std::string s;
+  for (std::string_view l : lines) {
+    s += l;
+    s += "\r\n";
+  }
+  return s;
+}
+
+std::string pad(std::string_view s, std::size_t n) {
+  std::string r(s.substr(0, std::min(s.size(), n)));
+  r.resize(n, ' ');
+  return r;
+}
+
+// ---- Sandbox -------------------------------------------------------------------
+
+Sandbox::Sandbox() {
+  std::string tmpl = (fs::temp_directory_path() / "zark-e2e-XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) {
+    // Without its tree a sandbox would write beside "/"; nothing can run.
+    std::fprintf(stderr, "e2e: cannot create a directory from %s: %s\n", tmpl.c_str(), std::strerror(errno));
+    std::abort();
+  }
+  root_ = tmpl;
+  start_ = root_ + "/start";
+  work_ = root_ + "/work";
+  fs::create_directories(start_);
+  fs::create_directories(work_);
+  write("../start/work_dir.dat", program_path(work_) + "\r\n");
+}
+
+Sandbox::~Sandbox() {
+  if (::testing::Test::HasFailure()) {
+    std::fprintf(stderr, "e2e: the failed run's files are kept in %s\n", root_.c_str());
+    return;
+  }
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+}
+
+void Sandbox::write(const std::string& rel, std::string_view bytes) const {
+  write_file(host_path(work_, rel), bytes);
+}
+
+std::string Sandbox::read(const std::string& rel) const { return read_host_file(host_path(work_, rel)); }
+
+std::string read_host_file(const std::string& path) {
+  pf::FileHandle f;
+  pf::SysError e;
+  if (!pf::open_file(path, pf::OpenMode::Read, f, e)) {
+    ADD_FAILURE() << "cannot read " << path << ": " << e.reason;
+    return "";
+  }
+  std::string text;
+  char buf[65536];
+  long long n;
+  while ((n = pf::read_file(f, buf, sizeof buf, e)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  pf::close_file(f, e);
+  return text;
+}
+
+bool Sandbox::exists(const std::string& rel) const { return pf::file_exists(host_path(work_, rel)); }
+
+void Sandbox::remove(const std::string& rel) const { pf::remove_file(host_path(work_, rel)); }
+
+void Sandbox::make_dir(const std::string& rel) const { fs::create_directories(host_path(work_, rel)); }
+
+std::vector<std::string> Sandbox::list(const std::string& rel) const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(host_path(work_, rel))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+RunResult Sandbox::run(const std::vector<std::string>& args, std::string_view stdin_bytes,
+                       int timeout_seconds) const {
+  RunResult r;
+  std::vector<std::string> words = launcher_words();
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  // A program that ends without reading all of its input must not kill the
+  // test with SIGPIPE; the write then just fails.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return r;
+  }
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return r;
+  }
+  if (pid == 0) {
+    // The child: its own process group (so that a timeout ends everything it
+    // started), the start directory, the three pipes, then the program.
+    ::setpgid(0, 0);
+    if (::chdir(start_.c_str()) != 0) ::_exit(126);
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    ::execvp(argv[0], argv.data());
+    // Only async-signal-safe calls after fork: the errno as two digits.
+    char msg[] = "e2e: cannot start the program (errno 00)\n";
+    msg[sizeof msg - 5] = static_cast<char>('0' + errno / 10 % 10);
+    msg[sizeof msg - 4] = static_cast<char>('0' + errno % 10);
+    (void)!::write(2, msg, sizeof msg - 1);
+    ::_exit(127);
+  }
+  ::setpgid(pid, pid);
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  int in_fd = in[1], out_fd = out[0], err_fd = err[0];
+  for (int fd : {in_fd, out_fd, err_fd}) ::fcntl(fd, F_SETFL, O_NONBLOCK);
+  std::size_t fed = 0;
+  if (stdin_bytes.empty()) close_fd(in_fd);
+
+  // Read both outputs until they end. Once the program has exited, what is
+  // left in the pipes is taken and the loop ends, even when a process that
+  // the program started (a Wine helper, say) still holds them open.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  int ws = 0;
+  bool reaped = false;
+  while (out_fd >= 0 || err_fd >= 0) {
+    if (::waitpid(pid, &ws, WNOHANG) == pid) {
+      reaped = true;
+      if (out_fd >= 0) drain(out_fd, r.out);
+      if (err_fd >= 0) drain(err_fd, r.err);
+      break;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      r.timed_out = true;
+      break;
+    }
+    pollfd p[3];
+    nfds_t n = 0;
+    if (out_fd >= 0) p[n++] = {out_fd, POLLIN, 0};
+    if (err_fd >= 0) p[n++] = {err_fd, POLLIN, 0};
+    if (in_fd >= 0) p[n++] = {in_fd, POLLOUT, 0};
+    int k = ::poll(p, n, static_cast<int>(std::min<long long>(left.count(), 100)));
+    if (k < 0 && errno != EINTR) break;
+    for (nfds_t i = 0; i < n && k > 0; ++i) {
+      if (p[i].revents == 0) continue;
+      if (p[i].fd == out_fd) {
+        if (!drain(out_fd, r.out)) close_fd(out_fd);
+      } else if (p[i].fd == err_fd) {
+        if (!drain(err_fd, r.err)) close_fd(err_fd);
+      } else {
+        ssize_t w = ::write(in_fd, stdin_bytes.data() + fed, stdin_bytes.size() - fed);
+        if (w > 0) fed += static_cast<std::size_t>(w);
+        if ((w < 0 && errno != EAGAIN && errno != EINTR) || fed == stdin_bytes.size()) close_fd(in_fd);
+      }
+    }
+  }
+  close_fd(in_fd);
+  close_fd(out_fd);
+  close_fd(err_fd);
+  if (r.timed_out) ::kill(-pid, SIGKILL);
+  while (!reaped && ::waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+  }
+  if (!r.timed_out && WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
+  if (r.timed_out) ADD_FAILURE() << "the program did not end within " << timeout_seconds << " s";
+  return r;
+}
+
+// ---- unformatted records -----------------------------------------------------------
+
+UnfFile& UnfFile::record(std::string_view data, std::vector<std::size_t> split) {
+  if (split.empty()) split.push_back(data.size());
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < split.size(); ++i) {
+    std::int32_t len = static_cast<std::int32_t>(split[i]);
+    std::int32_t head = i + 1 < split.size() ? -len : len;  // another subrecord follows
+    std::int32_t tail = i > 0 ? -len : len;                  // another subrecord precedes
+    bytes_ += ints({head});
+    bytes_ += data.substr(at, split[i]);
+    bytes_ += ints({tail});
+    at += split[i];
+  }
+  EXPECT_EQ(at, data.size()) << "the subrecords do not add up to the record";
+  return *this;
+}
+
+std::string ints(std::initializer_list<std::int32_t> v) {
+  std::string s(v.size() * 4, '\0');
+  std::memcpy(s.data(), v.begin(), s.size());
+  return s;
+}
+
+std::string floats(std::initializer_list<float> v) {
+  std::string s(v.size() * 4, '\0');
+  std::memcpy(s.data(), v.begin(), s.size());
+  return s;
+}
+
+}  // namespace zark::e2e

@@ -1,0 +1,147 @@
+// The end-to-end harness: runs the built zark as a separate process in a
+// fresh directory tree and hands back what it wrote.
+//
+//   Sandbox sb;                          // <tmp>/zark-e2e-XXXXXX/start and .../work
+//   sb.write("COMKOR.DAT", text);        // names are relative to the working directory
+//   RunResult r = sb.run({"frame.inc"}, "");
+//   EXPECT_EQ(r.status, 0);
+//   EXPECT_EQ(mask_clock(r.out), expected_console);
+//   EXPECT_EQ(sb.read("1.unf"), expected_case_file);
+//
+// The tree. The start directory holds work_dir.dat, one line (CR LF) naming
+// the working directory as the program sees it; the program is started there.
+// The working directory holds the model's files. "../start/fort.22" reaches
+// the start directory from the working directory. The tree is removed when the
+// Sandbox goes, unless the test has failed: then it is kept and its place is
+// printed.
+//
+// Standard input. Every run gets its standard input from the test: a pipe
+// that receives the given bytes and is then closed, never the terminal. The
+// program sees the end of its input after those bytes, so a console read that
+// the test did not feed fails at once instead of waiting. A run that has not
+// ended after `timeout_seconds` (60 by default) is killed and reported as
+// timed out, so a hang fails the test instead of hanging the suite.
+//
+// Which program. Natively the binary named by the compile definition
+// ZARK_BINARY. When the environment variable ZARK_LAUNCHER holds a nonblank
+// command, ZARK_BINARY is ignored and the program is started as that
+// command's words (split at blanks and tabs; no quoting, so the words must not
+// hold blanks) followed by the run's arguments, for example
+//
+//   ZARK_LAUNCHER="/usr/lib/wine/wine64 $PWD/build/windows/src/zark.exe" build/release/tests/e2e_tests
+//
+// The program inherits the environment, so WINEPREFIX, WINEDEBUG and the like
+// set for the test program reach Wine (.ci/wine-setup.sh sets them up).
+//
+// Paths. Under Wine the program sees the host path /tmp/x/work as
+// Z:\tmp\x\work (Wine's default drive Z: is the host's root). program_path()
+// turns a host path into the path the program sees: unchanged natively; "Z:"
+// followed by the path with every '/' turned into '\' when the launcher's
+// first word ends in "wine" or "wine64". The harness writes work_dir.dat with
+// it, and tests build the full paths they expect in messages with it:
+// program_path(sb.work_dir() + "/COMKOR.DAT").
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zark::e2e {
+
+struct RunResult {
+  std::string out;         // standard output, byte for byte
+  std::string err;         // standard error, byte for byte
+  int status = -1;         // exit status; -1 when the process did not exit by itself
+  bool timed_out = false;  // killed after the time limit
+};
+
+// The command that starts the program, without the run's arguments:
+// ZARK_LAUNCHER's words, or ZARK_BINARY alone.
+std::vector<std::string> launcher_words();
+
+// True when the program runs under Wine (see the file comment).
+bool under_wine();
+
+// The path the program sees for a host path (see the file comment).
+std::string program_path(const std::string& host_path);
+
+// Replaces the parts of a console or listing text that depend on the clock:
+//   "Date: 09-12-2024"                   -> "Date: DD-MM-YYYY"
+//   "Time: 14:05:09.37"                  -> "Time: hh:mm:ss.cc"
+//   "  * ZARK - Execution Time :      0.02" -> "  * ZARK - Execution Time :      #.##"
+// (the Romanian "  * ZARK - Timp de executie :" likewise). Only text of the
+// right shape is replaced: two digits, a dash, ..., and an elapsed time that
+// is an F10.2 field of a value not below 0. Anything else stays as it is, so
+// that a malformed banner or a negative elapsed time fails the comparison.
+std::string mask_clock(std::string text);
+
+// The lines, each followed by CR LF: crlf({"a", ""}) -> "a\r\n\r\n".
+std::string crlf(std::initializer_list<std::string_view> lines);
+
+// `s` filled with blanks to `n` characters (cut when longer).
+std::string pad(std::string_view s, std::size_t n);
+
+// The bytes of a file outside any sandbox (a fixture); a missing file fails
+// the test and gives "".
+std::string read_host_file(const std::string& path);
+
+// A fresh directory tree for one run of the program (see the file comment).
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  // Host paths of the two directories.
+  const std::string& start_dir() const { return start_; }
+  const std::string& work_dir() const { return work_; }
+
+  // Files, named relative to the working directory. write() replaces a file
+  // and creates missing directories; read() of a missing file fails the test
+  // and returns "".
+  void write(const std::string& rel, std::string_view bytes) const;
+  std::string read(const std::string& rel) const;
+  bool exists(const std::string& rel) const;
+  void remove(const std::string& rel) const;
+  void make_dir(const std::string& rel) const;
+  // Names of the entries of a directory, sorted.
+  std::vector<std::string> list(const std::string& rel = ".") const;
+
+  // Runs the program from the start directory with `args` after the
+  // program's name and `stdin_bytes` as its whole standard input.
+  RunResult run(const std::vector<std::string>& args, std::string_view stdin_bytes,
+                int timeout_seconds = 60) const;
+
+ private:
+  std::string root_, start_, work_;
+};
+
+// Unformatted sequential records as the suite's other modules write them:
+// each record is a 4-byte length, the data, and the length again; a record
+// written in several subrecords has every subrecord framed so, with the head
+// length negative when another subrecord follows and the tail length negative
+// when another precedes.
+//
+//   UnfFile f;
+//   f.record(ints({1, 2}));               // 08 00 00 00, 1, 2, 08 00 00 00
+//   f.record(floats({1, 2, 3}), {4, 8});  // -4 [1.0] 4, 8 [2.0 3.0] -8
+//   sb.write("nei.unf", f.bytes());
+class UnfFile {
+ public:
+  // One record holding `data`; `split` gives the data sizes of its
+  // subrecords (their sum must be the size of `data`), empty for one.
+  UnfFile& record(std::string_view data, std::vector<std::size_t> split = {});
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+// Little-endian 32-bit values, packed.
+std::string ints(std::initializer_list<std::int32_t> v);
+std::string floats(std::initializer_list<float> v);
+
+}  // namespace zark::e2e
