@@ -10,7 +10,7 @@
 namespace zark::e2e {
 namespace {
 
-const std::string kExample = std::string(ZARK_FIXTURES) + "/../../examples/truss/";
+const std::string kExample = std::string(ZARK_EXAMPLES) + "/truss/";
 
 TEST(Example, TrussOutputsMatchTheExpectedFiles) {
   Sandbox sb;
