@@ -7,6 +7,14 @@
 namespace zark {
 namespace {
 
+// "(" + unit name without its trailing blanks + suffix.
+std::string unit_text(const text<20>& unit, const char* suffix) {
+  std::string t = "(";
+  t += unit.trimmed();
+  t += suffix;
+  return t;
+}
+
 // The text of a real number as the reports show it: an internal write under
 // `fmt` into 24 characters, shortened by COMPACT, trailing blanks dropped.
 std::string compact_text(const Format& fmt, float x) {
@@ -36,14 +44,14 @@ void write_report(const Model& m, bool LROM) {
                      : "   Test tolerance on: Right-Hand Sides.  (KOD=";
   }
   write_formatted(u, Format("(A, I2, A)"), {tolerance, m.KOD, ")"});
-  std::string eps_unit = "(" + std::string((m.KOD == 0 ? m.UNITL : m.UNITF).trimmed()) + ")";
+  std::string eps_unit = unit_text(m.KOD == 0 ? m.UNITL : m.UNITF, ")");
   write_formatted(u, Format("(A, 1X, A, 2X, A)"),
                   {LROM ? "   Toleranta pentru incheierea iteratiei: EPS =" : "   Tolerance for iteration ending: EPS =",
                    compact_text(Format("(1P, G14.6)"), m.EPS), eps_unit});
   if (m.G == 0.0f) return;  // no self-weight, no gravity line (a NaN gets its line)
   const char* axis = m.NDIM == 2 ? "Y" : m.NDIM == 3 ? "Z" : " ";
   std::string g_text = compact_text(Format("(G14.7)"), m.G);
-  std::string g_unit = "(" + std::string(m.UNITL.trimmed()) + "/sec2)";
+  std::string g_unit = unit_text(m.UNITL, "/sec2)");
   if (LROM) {
     write_formatted(u, Format("(/, A, 1X, A, A, 1X, A, 2X, A)"),
                     {"   Acceleratia gravitatiei (proiectia", axis, "): G =", g_text, g_unit});

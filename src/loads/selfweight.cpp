@@ -1,6 +1,7 @@
 #include <string>
 
 #include "loads/loads.h"
+#include "platform/platform.h"
 #include "recio/recio.h"
 
 namespace zark {
@@ -15,9 +16,18 @@ int group_of(const Model& m, std::int32_t e) {
 }
 
 [[noreturn]] void no_group(const Model& m, std::int32_t e) {
-  std::string lgr;
-  for (std::int32_t v : m.LGR) lgr += " " + std::to_string(v);
-  stop_run(" *ZARK: element " + std::to_string(e) + " belongs to no element group (LGR =" + lgr + ")");
+  // NE and LGR both come from COMKOR.DAT: the stop names that file.
+  std::string msg = " *ZARK: ";
+  msg += platform::full_path("COMKOR.DAT");
+  msg += ": element ";
+  msg += std::to_string(e);
+  msg += " belongs to no element group (LGR =";
+  for (std::int32_t v : m.LGR) {
+    msg += ' ';
+    msg += std::to_string(v);
+  }
+  msg += ')';
+  stop_run(msg);
 }
 
 }  // namespace
@@ -37,8 +47,8 @@ void compute_self_weight(const Model& m, std::vector<float>& GM, int unit) {
     w = w * el.S0[i];
     for (std::int32_t node : {el.NI[i], el.NF[i]}) {
       if (node < 1) {
-        stop_run(" *ZARK: nei.unf: element " + std::to_string(e) + " has the end node " +
-                 std::to_string(node) + ", below 1");
+        stop_run(" *ZARK: " + platform::full_path("nei.unf") + ": element " + std::to_string(e) +
+                 " has the end node " + std::to_string(node) + ", below 1");
       }
       if (node <= nn) GM[static_cast<std::size_t>(node - 1)] += w;
     }
