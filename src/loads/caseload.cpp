@@ -21,6 +21,7 @@ void case_start(std::vector<float>& P) { std::fill(P.begin(), P.end(), 0.0f); }
 void apply_group(const Model& m, std::vector<float>& P, std::int32_t K1, std::int32_t K2,
                  const std::array<float, 3>& PVAL) {
   const std::size_t ndim = static_cast<std::size_t>(m.NDIM > 0 ? m.NDIM : 0);
+  if (ndim == 0) return;  // P is empty: there is no row to index
   for (std::int32_t k = K1; k <= K2; ++k) {
     float* row = &P[static_cast<std::size_t>(k - 1) * ndim];
     for (std::size_t j = 0; j < ndim; ++j) row[j] = PVAL[j];

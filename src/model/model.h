@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/platform.h"
 #include "recio/text.h"
 
 namespace zark {
@@ -104,11 +105,16 @@ void read_geometry(const Model& m, Elements& el, std::vector<float>& GM, int uni
 void release_elements(Elements& el);
 
 // Sizes an array of `count` entries (computed in 64 bits), all zero. Returns
-// false when the memory cannot be had or the count does not fit.
+// false when the memory cannot be had or the count does not fit. Memory that
+// the system would grant but could not back (an NN of two thousand million)
+// counts as memory that cannot be had: writing the zeros into it would get
+// the process killed instead of reported.
 template <typename T>
 bool allocate(std::vector<T>& v, long long count) {
   if (count < 0) count = 0;
   if (static_cast<unsigned long long>(count) > v.max_size()) return false;
+  const unsigned long long bytes = static_cast<unsigned long long>(count) * sizeof(T);
+  if (bytes > (16ULL << 20) && bytes > platform::available_memory()) return false;  // small arrays need not ask
   try {
     v.assign(static_cast<std::size_t>(count), T{});
   } catch (...) {

@@ -34,6 +34,14 @@ struct LocalTime {
 };
 LocalTime local_time();
 
+// Bytes of memory the process can still have and use. Linux grants more
+// memory than it holds and ends the process (out of memory) only when the
+// pages are first written; the callers that create large arrays ask here
+// first. POSIX: MemAvailable plus SwapFree from /proc/meminfo. UINT64_MAX
+// where the system does not tell, and on Windows, whose allocations fail at
+// once when the memory cannot be committed.
+std::uint64_t available_memory();
+
 // ---- console ----------------------------------------------------------------
 
 // Raw bytes to standard output / standard error, in binary: no LF is turned

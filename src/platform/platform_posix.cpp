@@ -117,6 +117,35 @@ LocalTime local_time() {
                    tm.tm_min,         tm.tm_sec,     static_cast<int>(ts.tv_nsec / 1000000)};
 }
 
+std::uint64_t available_memory() {
+  constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
+  int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return kUnknown;  // not Linux: nothing to ask
+  char buf[8192];
+  std::size_t n = 0;
+  for (ssize_t r; n < sizeof buf - 1 && (r = ::read(fd, buf + n, sizeof buf - 1 - n)) != 0;) {
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    n += static_cast<std::size_t>(r);
+  }
+  ::close(fd);
+  buf[n] = '\0';
+  // "MemAvailable:   23270552 kB": the memory usable without swapping,
+  // reclaimable caches counted.
+  auto kib = [&](const char* label, std::uint64_t& v) {
+    const char* p = std::strstr(buf, label);
+    if (p == nullptr) return false;
+    v = std::strtoull(p + std::strlen(label), nullptr, 10);
+    return true;
+  };
+  std::uint64_t avail = 0, swap = 0;
+  if (!kib("\nMemAvailable:", avail)) return kUnknown;
+  kib("\nSwapFree:", swap);
+  return (avail + swap) * 1024;
+}
+
 // ---- console ------------------------------------------------------------------
 
 bool console_write(const char* data, std::size_t n) { return write_all(STDOUT_FILENO, data, n); }

@@ -247,15 +247,12 @@ void finish_units() {
     Unit& u = unit_table.files[i];
     if (!u.connected) continue;
     if (u.out.valid()) {
-      if (u.tmp_path.empty()) {
-        if (u.oused > 0) platform::write_file(u.out, u.obuf.data(), u.oused, e);
-        platform::close_file(u.out, e);
-      } else {
-        // An unfinished rewrite: the old file stays as it was.
-        platform::close_file(u.out, e);
-        platform::remove_file(u.tmp_path);
-      }
+      if (u.tmp_path.empty() && u.oused > 0) platform::write_file(u.out, u.obuf.data(), u.oused, e);
+      platform::close_file(u.out, e);
     }
+    // An unfinished rewrite, also one whose close or rename failed in
+    // close_unit: the old file stays as it was, the temporary file goes.
+    if (!u.tmp_path.empty()) platform::remove_file(u.tmp_path);
     close_input(u);
     u = Unit{};
   }
@@ -388,8 +385,16 @@ void unit_error(int unit, int err, int column) {
                                ? std::string_view(unit_table.console_line)
                                : std::string_view(u.ibuf.data() + u.cur_off, u.cur_len);
     if (rec.size() > kMaxShownText) rec = rec.substr(0, kMaxShownText);
-    where = "  record " + std::to_string(u.records) + ", column " + std::to_string(column) + ": " +
-            std::string(rec) + "\r\n";
+    // A binary file's control bytes (escape sequences, NULs) would act on the
+    // terminal that shows the report: each is shown as "?", so that the
+    // columns still count right.
+    std::string shown(rec);
+    for (char& c : shown) {
+      const auto b = static_cast<unsigned char>(c);
+      if ((b < 0x20 && c != '\t') || b == 0x7f) c = '?';
+    }
+    where = "  record " + std::to_string(u.records) + ", column " + std::to_string(column) + ": " + shown +
+            "\r\n";
   }
   throw_io_error(err, unit, display_path(unit, u), std::move(where));
 }
