@@ -105,10 +105,13 @@ std::string current_directory() {
   }
 }
 
+// The code written to fort.22 is the system's own, also for a blank name
+// (ERROR_INVALID_NAME), so the name goes to SetCurrentDirectoryA even when
+// nothing is left of it.
 bool change_directory(const std::string& dir, int& error_code) {
   std::string name = trim_trailing_blanks(dir);
-  if (name.empty() || name.find('\0') != std::string::npos) {
-    error_code = ERROR_PATH_NOT_FOUND;
+  if (name.find('\0') != std::string::npos) {  // the system would see a shorter name
+    error_code = ERROR_INVALID_NAME;
     return false;
   }
   if (!SetCurrentDirectoryA(name.c_str())) {
@@ -195,6 +198,10 @@ LocalTime local_time() {
   return LocalTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
 }
 
+// Windows commits memory when it is allocated: an allocation that cannot be
+// had fails there and then, so there is nothing to ask beforehand.
+std::uint64_t available_memory() { return ~std::uint64_t{0}; }
+
 // ---- console ------------------------------------------------------------------
 
 bool console_write(const char* data, std::size_t n) {
@@ -240,13 +247,12 @@ void wait_for_key(const ConsoleInput& in) {
   DWORD mode = 0;
   if (GetFileType(h) != FILE_TYPE_CHAR || !GetConsoleMode(h, &mode)) return;
   for (;;) {
+    // The console input handle is signalled while events are queued.
+    if (WaitForSingleObject(h, INFINITE) != WAIT_OBJECT_0) return;
     INPUT_RECORD rec;
     DWORD n = 0;
     if (!PeekConsoleInputA(h, &rec, 1, &n)) return;
-    if (n == 0) {
-      Sleep(20);
-      continue;
-    }
+    if (n == 0) continue;
     if (rec.EventType == KEY_EVENT && rec.Event.KeyEvent.bKeyDown) return;  // left in place
     // Mouse, focus, size and menu events, and key releases (the Enter of the
     // last answer, say), would hide a later key press: take them out.
