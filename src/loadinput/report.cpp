@@ -1,6 +1,9 @@
 // The case report: header, case codes with their words, plastic limit, the
 // loaded-node count and the table of loaded nodes.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "loadinput/loadinput.h"
@@ -14,6 +17,122 @@ namespace {
 Format text_format(const char* source) {
   text<100> var(source);
   return Format(var.view());
+}
+
+// The loaded-node listing writes every load as the internal write (G14.7)
+// shortened by COMPACT, and one line per node with the line format
+// (I<d+3>, T<d+7>, A, T<d+23>, A, :, T<d+40>, A). Run through the format
+// engine that costs a format run per value and per line, millions of times
+// per case; the code below lays out the same bytes directly.
+
+// The G14.7 field of x shortened by COMPACT, without its trailing blanks;
+// writes it to out, blanks after it up to out[16) at least and nothing past
+// out[24), and returns its length (at most 14).
+//   95.25452f -> "95.25452", 1500.0f -> "1500.", 0.0f -> "0.", -0.00375f -> "-0.375E-02"
+// A G14.7 field is one run of characters behind leading blanks: in fixed form
+// ten columns of sign, digits, point and at most seven decimals, then four
+// blanks; in E form fourteen columns ending in the four of the exponent
+// ("E-02"); an infinity, a NaN or asterisks have no point. COMPACT of such a
+// field left-justifies it and drops the zeros that end the mantissa, keeping
+// the point; that is done here on the field itself. (The field is read a
+// character at a time: wider loads of characters just stored one by one
+// would wait for the stores.)
+std::size_t compact_G14_7(char* out, float x) {
+  char f[32];
+  std::memset(f, ' ', sizeof f);
+  field_G(f, 14, 7, 0, x);
+  int b = 0;  // first character of the text (a field is never blank)
+  while (f[b] == ' ') ++b;
+  const int n = f[13] == ' ' ? 10 : 14;            // one past its last character
+  const int c = n == 14 && f[10] == 'E' ? 10 : n;  // the exponent letter, or n
+  int p = b;                                       // the point
+  while (p < c && f[p] != '.') ++p;
+  std::memcpy(out, f + b, 16);
+  if (p == c) return static_cast<std::size_t>(n - b);  // no point: only left-justified
+  int m = c;  // one past the mantissa without its last zeros
+  while (m > p + 1 && f[m - 1] == '0') --m;
+  const int man = m - b;
+  // The exponent (or blanks in fixed form), and blanks over what is left of
+  // the dropped zeros: at most seven places.
+  std::memcpy(out + man, f + c, 12);
+  return static_cast<std::size_t>(man + (n - c));
+}
+
+// One line of the listing per call: the node number right-justified in d + 3
+// columns, each load from its column on (blanks in between), the record
+// ending after the last load, then CR LF. The loads are at most 14
+// characters, so none reaches the next load's column.
+struct ListingLine {
+  static constexpr std::size_t kBlankRun = 96;  // longer than any line: d <= 11
+  int d;                  // NDIG(NN)
+  std::size_t ndim;       // 1..3 loads per line
+  std::size_t column[3];  // first column of each load, from 0
+  char node[32];          // the node number as I<d+3> prints it, then blanks
+
+  // The line of node k comes first.
+  ListingLine(int digits, std::size_t directions, std::int32_t k)
+      : d(digits),
+        ndim(directions),
+        column{static_cast<std::size_t>(d + 6), static_cast<std::size_t>(d + 22),
+               static_cast<std::size_t>(d + 39)} {
+    std::memset(node, ' ', sizeof node);
+    field_I(node, d + 3, -1, k);
+  }
+
+  // Room that write() needs.
+  static constexpr std::size_t space() { return kBlankRun; }
+
+  // Steps the node number on by one. The listing visits every node in
+  // order, so counting in the text is cheaper than printing each number.
+  void next_node() {
+    int i = d + 2;
+    while (node[i] == '9') node[i--] = '0';
+    node[i] = node[i] == ' ' ? '1' : static_cast<char>(node[i] + 1);
+  }
+
+  // Writes the line of the current node into out[0..space()) and returns its
+  // length.
+  std::size_t write(char* out, const float* row) const {
+    std::memset(out, ' ', kBlankRun);
+    std::memcpy(out, node, 16);
+    std::size_t end = 0;
+    for (std::size_t j = 0; j < ndim; ++j) end = column[j] + compact_G14_7(out + column[j], row[j]);
+    out[end] = '\r';
+    out[end + 1] = '\n';
+    return end + 2;
+  }
+};
+
+// The lines of the nodes first..last that carry a load (a NaN counts as a
+// load), laid out in `out`, which has room for ListingLine::space() per node.
+// Returns the bytes laid out.
+std::size_t list_nodes(int d, std::size_t ndim, const std::vector<float>& P, std::int32_t first,
+                       std::int32_t last, char* out) {
+  ListingLine line(d, ndim, first);
+  char* p = out;
+  for (std::int32_t k = first; k <= last; ++k, line.next_node()) {
+    const float* row = &P[static_cast<std::size_t>(k - 1) * ndim];
+    float sum = 0.0f;
+    for (std::size_t j = 0; j < ndim; ++j) sum += std::fabs(row[j]);
+    if (sum == 0.0f) continue;
+    p += line.write(p, row);
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+// The listing of a case goes out in blocks of nodes laid out on two cores
+// (write_in_lanes): the formatting is the bulk of a case's cost.
+constexpr std::size_t kBlockNodes = 8192;
+
+void write_listing(int unit, int d, std::size_t ndim, const std::vector<float>& P, std::int32_t NN) {
+  const std::size_t nn = static_cast<std::size_t>(NN);
+  write_in_lanes(unit, (nn + kBlockNodes - 1) / kBlockNodes, kBlockNodes * ListingLine::space(),
+                 [&](std::size_t b, char* out) {
+                   const std::size_t first = b * kBlockNodes + 1;
+                   const std::size_t last = std::min(nn, first + kBlockNodes - 1);
+                   return list_nodes(d, ndim, P, static_cast<std::int32_t>(first),
+                                     static_cast<std::int32_t>(last), out);
+                 });
 }
 
 }  // namespace
@@ -71,29 +190,15 @@ void report_case(const Model& m, const CaseTexts& t, std::int32_t ICASE, std::in
   }
   const int d = NDIG(m.NN);
   write_formatted(u, Format("(/, A, I<>)", {d}), {t.loaded_nodes, NLNOD});
-  std::string unit_text = "(" + std::string(m.UNITF.trimmed()) + ")";
+  std::string unit_text = "(";
+  unit_text += m.UNITF.trimmed();
+  unit_text += ")";
   write_formatted(u, Format("(T3, A, T<>, A, A)", {d + 7}),
                   {t.node_word, m.NDIM == 3 ? t.directions_3d : t.directions_2d, unit_text});
   if (m.NN <= 0 || m.NDIM <= 0) return;
 
-  // The loaded nodes: every node whose loads are not all zero (a NaN is listed).
-  const Format line("(I<>, T<>, A, T<>, A, :, T<>, A)", {d + 3, d + 7, d + 23, d + 40});
-  const Format value("(G14.7)");
-  const std::size_t ndim = static_cast<std::size_t>(m.NDIM);
-  std::array<text<24>, 3> VTXT;
-  for (std::int32_t k = 1; k <= m.NN; ++k) {
-    const float* row = &P[static_cast<std::size_t>(k - 1) * ndim];
-    float sum = 0.0f;
-    for (std::size_t j = 0; j < ndim; ++j) sum += std::fabs(row[j]);
-    if (sum == 0.0f) continue;
-    FmtItem items[4] = {k, 0, 0, 0};
-    for (std::size_t j = 0; j < ndim; ++j) {
-      write_internal(VTXT[j].data(), VTXT[j].size(), value, {row[j]});
-      COMPACT(VTXT[j].data(), static_cast<int>(VTXT[j].size()));
-      items[j + 1] = FmtItem(VTXT[j].trimmed());
-    }
-    write_formatted(u, line, std::span<const FmtItem>(items, ndim + 1));
-  }
+  // The loaded nodes: every node whose loads are not all zero.
+  write_listing(u, d, static_cast<std::size_t>(m.NDIM), P, m.NN);
 }
 
 }  // namespace zark

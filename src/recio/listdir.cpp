@@ -1,6 +1,7 @@
 // List-directed reading and writing.
 #include "recio/listdir.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -108,16 +109,63 @@ bool parse_float(std::string_view t, float& v) {
 
 constexpr int kRecordWidth = 80;
 
+// A float array of a case load file holds millions of values, five to a
+// record; its whole records go out in blocks laid out on two cores
+// (write_in_lanes).
+constexpr std::size_t kFloatsPerRecord = kRecordWidth / kListFloatWidth;      // 5
+constexpr std::size_t kFloatRecord = kFloatsPerRecord * kListFloatWidth + 2;  // 77 with CR LF
+constexpr std::size_t kBlockRecords = 8192;
+
+// `records` whole records of floats from a, laid out in out.
+void lay_out_float_records(const float* a, std::size_t records, char* out) {
+  for (std::size_t r = 0; r < records; ++r, a += kFloatsPerRecord, out += kFloatRecord) {
+    for (std::size_t j = 0; j < kFloatsPerRecord; ++j) field_list_float(out + j * kListFloatWidth, a[j]);
+    out[kFloatRecord - 2] = '\r';
+    out[kFloatRecord - 1] = '\n';
+  }
+}
+
+// Records are built in place in the unit's output buffer: room for a whole
+// record and its CR LF is taken when the record starts, and the record is
+// committed when it ends. A case load file holds millions of fields, so no
+// field is copied twice.
 struct ListWriter {
   int unit;
-  char line[kRecordWidth];
+  char* line;  // the current record, in the unit's output buffer
   int len = 0;
   bool last_numeric = false;
 
-  void end_line() {
-    put_record(unit, std::string_view(line, static_cast<std::size_t>(len)));
+  explicit ListWriter(int u) : unit(u), line(output_space(u, kRecordWidth + 2)) {}
+
+  // Ends the current record; `more` starts the next one.
+  void end_line(bool more = true) {
+    line[len] = '\r';
+    line[len + 1] = '\n';
+    output_commit(unit, static_cast<std::size_t>(len) + 2);
     len = 0;
     last_numeric = false;
+    if (more) line = output_space(unit, kRecordWidth + 2);
+  }
+  // The floats a[0..n) as numeric() would place them; in a large array the
+  // whole records that are followed by more of it go out in bulk.
+  void floats(const float* a, std::size_t n) {
+    std::size_t k = 0;
+    while (k < n && kRecordWidth - len >= kListFloatWidth) field_list_float(numeric(kListFloatWidth), a[k++]);
+    if (n - k > kBlockRecords * kFloatsPerRecord) {
+      end_line(false);
+      const std::size_t records = (n - k - 1) / kFloatsPerRecord;  // the last value stays behind
+      const float* v = a + k;
+      write_in_lanes(unit, (records + kBlockRecords - 1) / kBlockRecords, kBlockRecords * kFloatRecord,
+                     [&](std::size_t b, char* out) {
+                       const std::size_t done = b * kBlockRecords;
+                       const std::size_t count = std::min(kBlockRecords, records - done);
+                       lay_out_float_records(v + done * kFloatsPerRecord, count, out);
+                       return count * kFloatRecord;
+                     });
+      k += records * kFloatsPerRecord;
+      line = output_space(unit, kRecordWidth + 2);
+    }
+    for (; k < n; ++k) field_list_float(numeric(kListFloatWidth), a[k]);
   }
   char* numeric(int w) {
     if (kRecordWidth - len < w) end_line();
@@ -257,7 +305,7 @@ void list_read(int unit, std::span<const ReadItem> items) {
 }
 
 void list_write(int unit, std::span<const ListItem> items) {
-  ListWriter w{unit, {}};
+  ListWriter w(unit);
   for (const ListItem& it : items) {
     switch (it.kind) {
       case ListItem::Kind::Int:
@@ -277,14 +325,12 @@ void list_write(int unit, std::span<const ListItem> items) {
         for (std::size_t k = 0; k < it.n; ++k) field_list_int(w.numeric(kListIntWidth), a[k]);
         break;
       }
-      case ListItem::Kind::FloatArray: {
-        const auto* a = static_cast<const float*>(it.p);
-        for (std::size_t k = 0; k < it.n; ++k) field_list_float(w.numeric(kListFloatWidth), a[k]);
+      case ListItem::Kind::FloatArray:
+        w.floats(static_cast<const float*>(it.p), it.n);
         break;
-      }
     }
   }
-  w.end_line();
+  w.end_line(false);
 }
 
 }  // namespace zark

@@ -15,10 +15,17 @@
 // layer's error number (file not found 29, open failure 30, ...).
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace zark {
 
@@ -56,6 +63,27 @@ void put_record(int unit, std::string_view bytes, bool record_end = true);
 // pointer to at least `n` writable bytes; `commit` then adds `used` of them.
 char* output_space(int unit, std::size_t n);
 void output_commit(int unit, std::size_t used);
+
+// Bulk output in two lanes. Output made of blocks that are laid out each on
+// its own (the records of a case load file, the lines of a node listing) is
+// laid out on two cores, while the unit still receives it in order and from
+// this thread alone: the even blocks are laid out by this thread straight into
+// the unit's buffer, the odd ones by a helper thread into a ring of side
+// buffers, which this thread copies in their turn. The helper runs up to four
+// blocks ahead, so that neither lane waits for the other at every block.
+// Without memory for the side buffers or without a second thread, this
+// thread lays out every block.
+//
+//   write_in_lanes(unit, blocks, room, [&](std::size_t b, char* out) {
+//     ... lay out block b in out[0..room) ...
+//     return length;
+//   });
+//
+// lay_out runs on both threads at once: it may read shared data, but must
+// write nothing but `out`, touch no unit and throw nothing. room is at most
+// 1 MiB, the size of a unit's buffer.
+template <typename LayOut>
+void write_in_lanes(int unit, std::size_t blocks, std::size_t room, const LayOut& lay_out);
 // Pushes buffered console output to the screen (done before every console read).
 void flush_console();
 // Waits for a key on the console without taking it (returns at once when the
@@ -83,5 +111,70 @@ std::size_t read_bytes(int unit, void* dst, std::size_t n);
 // (a shorter record is padded with blanks, a longer one cut). End of file is
 // error 24.
 void read_line_A(int unit, char* var, std::size_t len);
+
+// ---- write_in_lanes ------------------------------------------------------------
+
+template <typename LayOut>
+void write_in_lanes(int unit, std::size_t blocks, std::size_t room, const LayOut& lay_out) {
+  auto one_lane = [&] {
+    for (std::size_t b = 0; b < blocks; ++b) output_commit(unit, lay_out(b, output_space(unit, room)));
+  };
+  constexpr std::size_t kSlots = 4;
+  std::unique_ptr<char[]> side;
+  if (blocks >= 2) {
+    try {
+      side = std::make_unique_for_overwrite<char[]>(kSlots * room);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (!side) return one_lane();
+  std::array<std::size_t, kSlots> side_len{};
+  std::atomic<std::size_t> produced{0};  // odd blocks laid out by the helper
+  std::atomic<std::size_t> consumed{0};  // of those, copied into the unit
+  std::atomic<bool> stop{false};
+
+  std::jthread helper;
+  try {
+    helper = std::jthread([&] {
+      for (std::size_t j = 0; 2 * j + 1 < blocks && !stop.load(); ++j) {
+        for (std::size_t c = consumed.load(); j >= c + kSlots; c = consumed.load()) {
+          consumed.wait(c);
+          if (stop.load()) return;
+        }
+        const std::size_t slot = j % kSlots;
+        side_len[slot] = lay_out(2 * j + 1, side.get() + slot * room);
+        produced.store(j + 1);
+        produced.notify_one();
+      }
+    });
+  } catch (const std::system_error&) {
+    return one_lane();
+  }
+  // Ends the helper's wait for a free slot, also when a write fails here; it
+  // runs before the helper is joined.
+  struct Release {
+    std::atomic<bool>& stop;
+    std::atomic<std::size_t>& consumed;
+    ~Release() {
+      stop.store(true);
+      consumed.fetch_add(1);
+      consumed.notify_one();
+    }
+  } release{stop, consumed};
+
+  for (std::size_t b = 0; b < blocks; ++b) {
+    if (b % 2 == 0) {
+      output_commit(unit, lay_out(b, output_space(unit, room)));
+      continue;
+    }
+    const std::size_t j = b / 2;
+    for (std::size_t p = produced.load(); p <= j; p = produced.load()) produced.wait(p);
+    const std::size_t slot = j % kSlots;
+    std::memcpy(output_space(unit, side_len[slot]), side.get() + slot * room, side_len[slot]);
+    output_commit(unit, side_len[slot]);
+    consumed.store(j + 1);
+    consumed.notify_one();
+  }
+}
 
 }  // namespace zark
