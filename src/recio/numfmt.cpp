@@ -575,23 +575,26 @@ void field_G(char* out, int w, int d, int scale, float x) {
   }
   if (d < 1) d = 1;
   Decimal r;
-  bool fits;
+  int dec = d - 1;  // decimals of the F form
   if (bits == 0) {
     set_zero(r);
-    fits = put_fixed(out, w - 4, r, d - 1, false);
-    if (fits) fill(out + w - 4, 4, ' ');
   } else {
     const int e = g_digits(decode(bits), d, scale != 0, r);
-    if (e >= 0 && e <= d) {
-      fits = put_fixed(out, w - 4, r, d - e, neg);
-      if (fits) fill(out + w - 4, 4, ' ');
-    } else if (scale == 0) {
-      fits = put_exp0(out, w, r, d, neg);
-    } else {
-      fits = put_exp1(out, w, r, d, neg);
+    if (e < 0 || e > d) {
+      const bool fits = scale == 0 ? put_exp0(out, w, r, d, neg) : put_exp1(out, w, r, d, neg);
+      if (!fits) fill(out, w, '*');
+      return;
     }
+    dec = d - e;
   }
-  if (!fits) fill(out, w, '*');
+  // The F form is an F field of w - 4 columns and four blanks: a value too
+  // wide for it fills that field with asterisks, and the blanks stay.
+  if (w <= 4) {
+    fill(out, w, '*');
+    return;
+  }
+  if (!put_fixed(out, w - 4, r, dec, neg)) fill(out, w - 4, '*');
+  fill(out + w - 4, 4, ' ');
 }
 
 void field_list_int(char* out, std::int32_t v) { field_I(out, kListIntWidth, -1, v); }

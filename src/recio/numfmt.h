@@ -54,9 +54,11 @@ void round_fixed(float x, int d, Decimal& out);
 
 // Each field routine writes exactly w characters to out[0..w-1] (w >= 0; the
 // list-directed ones their fixed width), no terminator. A text wider than its
-// field gives w asterisks (for G whichever form it chose); the 0 before the
+// field gives w asterisks, except in the F form of G, whose F field of w - 4
+// columns takes the asterisks and keeps its four blanks; the 0 before the
 // point of a value below 1 is left out when only it does not fit:
 //   field_F(out, 3, 2, 0.5f) -> ".50",  field_I(out, 2, -1, 100) -> "**"
+//   field_G(out, 8, 7, 0, 1500) -> "****    "
 void field_I(char* out, int w, int m, std::int64_t v);            // m < 0: no .m; Iw.0 of 0 is w blanks
 void field_F(char* out, int w, int d, float x);
 void field_G(char* out, int w, int d, int scale, float x);        // scale 0 or 1; d = 0 acts as d = 1

@@ -61,7 +61,8 @@ TEST_F(FormatLimitsTest, FieldsAtTheBound) {
   EXPECT_EQ(written(Format("(I5.32767)"), {-5}), "*****\r\n");
   // The minimal width of I0.m holds the m digits and the sign.
   EXPECT_EQ(written(Format("(I0.32767)"), {-1}), "-" + std::string(32766, '0') + "1\r\n");
-  EXPECT_EQ(written(Format("(G32767.32767)"), {0.5f}), std::string(32767, '*') + "\r\n");
+  // The F form of G: its F field of w - 4 columns overflows, the blanks stay.
+  EXPECT_EQ(written(Format("(G32767.32767)"), {0.5f}), std::string(32763, '*') + "    \r\n");
 }
 
 }  // namespace

@@ -149,7 +149,13 @@ TEST(FieldG, Table) {
       {13, 6, 1, -0.001f, "-1.000000E-03"},
       {12, 6, 1, -0.001f, "************"},
       {13, 7, 0, -0.5f, "-.5000000    "},      // F form without its 0
-      {8, 7, 0, 1500.0f, "********"},          // F form too wide
+      // The F form is an F field of w - 4 columns and four blanks: when the
+      // value does not fit, that field shows asterisks and the blanks stay.
+      {8, 7, 0, 1500.0f, "****    "},
+      {9, 6, 1, -0.5f, "*****    "},
+      {9, 7, 0, 0.0f, "*****    "},
+      {11, 7, 0, 0.0f, ".000000    "},
+      {4, 1, 0, 0.0f, "****"},                 // no room for the F field at all
       {3, 7, 0, 0.0f, "***"},
       {14, 7, 0, kInf, "      Infinity"},
       {14, 7, 1, -kInf, "     -Infinity"},
@@ -422,16 +428,17 @@ std::string ref_F(float x, const Exact& v, int w, int d) {
 std::string ref_G(float x, const Exact& v, int w, int d, int k) {
   const bool neg = std::signbit(x) && x != 0;
   const std::string stars(static_cast<std::size_t>(w), '*');
-  if (v.digits.empty()) {
-    auto f = ref_fixed(v, d - 1, false, w - 4);
-    return f ? *f + "    " : stars;
-  }
+  // The F form: an F field of w - 4 columns (asterisks when the value does
+  // not fit in it), then four blanks.
+  auto f_form = [&](int decimals, bool minus) {
+    if (w <= 4) return stars;
+    auto f = ref_fixed(v, decimals, minus, w - 4);
+    return f.value_or(std::string(static_cast<std::size_t>(w - 4), '*')) + "    ";
+  };
+  if (v.digits.empty()) return f_form(d - 1, false);
   const Exact r = round_ref(v, d);
   const int e = r.exp10;
-  if (e >= 0 && e <= d) {
-    auto f = ref_fixed(v, d - e, neg, w - 4);
-    return f ? *f + "    " : stars;
-  }
+  if (e >= 0 && e <= d) return f_form(d - e, neg);
   const std::string sign = neg ? "-" : "";
   std::string text;
   if (k == 0) {
