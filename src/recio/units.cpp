@@ -214,7 +214,18 @@ void open_unit(int unit, std::string_view name, OpenSpec spec) {
     e.reason = "The file name is blank";
     sys_fail(unit, u, kErrOpen, e);
   }
-  if (spec.access == Access::Append) start_output(unit, u);
+  if (spec.access == Access::Append) {
+    start_output(unit, u);
+  } else if (!exists) {
+    // Status unknown: the open creates a missing file empty. What is written
+    // later still goes through the replacement at the close.
+    platform::FileHandle f;
+    if (!platform::open_file(u.name, platform::OpenMode::Append, f, e)) {
+      u.connected = false;
+      sys_fail(unit, u, kErrOpen, e);
+    }
+    platform::close_file(f, e);
+  }
 }
 
 void close_unit(int unit) {
@@ -231,11 +242,6 @@ void close_unit(int unit) {
     } else if (!platform::close_file(u.out, e)) {
       sys_fail(unit, u, kErrWrite, e);
     }
-  } else if (u.spec.status == Status::Unknown && !platform::file_exists(u.name)) {
-    // Opened with status unknown and never written: the file is created empty.
-    platform::FileHandle f;
-    if (!platform::open_file(u.name, platform::OpenMode::Append, f, e)) sys_fail(unit, u, kErrOpen, e);
-    platform::close_file(f, e);
   }
   close_input(u);
   u = Unit{};
