@@ -526,11 +526,12 @@ TEST(NumfmtExact, RandomFloatsMatchExactExpansion) {
   Checker checker(20240611);
   // Uniform over the bit patterns: every binary exponent, subnormals included,
   // both signs; infinities and NaNs are left to the tables.
-  for (int i = 0; i < 1000000; ++i) {
+  for (int checked = 0; checked < 1000000;) {
     const std::uint32_t bits = checker.next();
     if ((bits & 0x7F800000u) == 0x7F800000u) continue;
     checker.check(std::bit_cast<float>(bits));
     if (::testing::Test::HasFatalFailure()) return;
+    ++checked;
   }
 }
 
