@@ -22,13 +22,18 @@ void write_banner(int unit, const platform::LocalTime& t) {
                   {BANNER, t.day, t.month, t.year, t.hour, t.minute, t.second, t.millisecond / 10});
 }
 
+float elapsed_time(float TSTART, const platform::LocalTime& end) {
+  float TRUN = seconds_of_day(end);
+  TRUN = TRUN - TSTART;
+  if (TRUN < 0.0f) TRUN = TRUN + 86400.0f;  // the run passed midnight
+  return TRUN;
+}
+
 void end_banner(const RunClock& clock, bool LROM, int listing_unit) {
   platform::LocalTime now = platform::local_time();
   write_banner(listing_unit, now);
   write_banner(kConsoleOut, now);
-  float TRUN = seconds_of_day(now);
-  TRUN = TRUN - clock.TSTART;
-  if (TRUN < 0.0f) TRUN = TRUN + 86400.0f;  // the run passed midnight
+  const float TRUN = elapsed_time(clock.TSTART, now);
   const Format f("(A, F10.2)");
   const char* label = LROM ? "  * ZARK - Timp de executie :" : "  * ZARK - Execution Time :";
   write_formatted(listing_unit, f, {label, TRUN});

@@ -40,6 +40,11 @@ struct RunClock {
 // Time of day in seconds, computed in float32 step by step.
 float seconds_of_day(const platform::LocalTime& t);
 
+// Seconds from TSTART to the time of day `end`, in float32; a run that
+// passed midnight gets its true duration (a day is added to a negative
+// difference).
+float elapsed_time(float TSTART, const platform::LocalTime& end);
+
 // The banner line with its empty lines before and after, on `unit`.
 void write_banner(int unit, const platform::LocalTime& t);
 
