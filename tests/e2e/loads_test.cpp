@@ -111,6 +111,24 @@ TEST(Loads, GroupsToCaseFilesAndReports) {
                           "   4   4.5             9.", "   5   4.5             9."}) +
            case_head_en(" 2") + crlf({"", "    NUMBER OF LOADED NODES = 1", kTable2D, "   5   3.              0."}),
        {}},
+      // K1 and K2 carry over from one case to the next: the nulls of case 2
+      // take nodes 2 to 3 from case 1's last group, while its loads start at 0
+      // again (the slash leaves Y at 0).
+      {"K1 and K2 carried into the next case",
+       "5 0 0 0 2 0 0",
+       " 2",
+       crlf({"0 0 0 0", "4 5 1. 1.", "2 3 6. 6.", "END",  //
+             "0 0 0 0", ",, 7. /", "END"}),
+       {{"1.unf", case_file({0, 0, 0, 0}, {kZero, kZero, "   6.000000    ", "   6.000000    ", "   6.000000    ",
+                                           "   6.000000    ", kOne, kOne, kOne, kOne})},
+        {"2.unf", case_file({0, 0, 0, 0}, {kZero, kZero, "   7.000000    ", kZero, "   7.000000    ", kZero, kZero,
+                                           kZero, kZero, kZero})}},
+       "",
+       case_head_en(" 1") + crlf({"", "    NUMBER OF LOADED NODES = 4", kTable2D, "   2   6.              6.",
+                          "   3   6.              6.", "   4   1.              1.", "   5   1.              1."}) +
+           case_head_en(" 2") + crlf({"", "    NUMBER OF LOADED NODES = 2", kTable2D, "   2   7.              0.",
+                                      "   3   7.              0."}),
+       {}},
       // K1 and K2 are 0 before the first group of the run, so "2*" (two
       // nulls) gives the group 0, 0. One rejected group leaves a case off even
       // with accepted ones; an older file of a left-off case stays.

@@ -103,6 +103,33 @@ TEST(SelfWeight, GroupsSupportsSubrecordsAndCases) {
                 listing_end(Lang::En));
 }
 
+// A model of one direction: gravity acts along it, the gravity line has a
+// blank for its axis letter, and the table keeps the plane header with one
+// load per line. One element from node 1 to node 3: w = -4 * 0.5 * 2 * 0.5 * 2
+// = -4 at both ends; node 2 carries only its group's load.
+TEST(SelfWeight, OneDirection) {
+  Sandbox sb;
+  Comkor c;
+  c.counts = "3 0 0 1 1 0 0";
+  c.RO = "2 0 0 0 0";
+  c.LGR = "1 0 0 0 0";
+  write_model(sb, c, loading_file("1 0 -4.", "10 0.001 0", crlf({"0 0 1 0", "2 0 5.", "END"})));
+  sb.write("nei.unf", UnfFile().record("").record(ints({1})).record(ints({3})).bytes());
+  sb.write("x0.unf", UnfFile().record("").record(floats({0.5f})).record("").record(floats({2})).bytes());
+  RunResult r = sb.run({"frame.inc"}, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(sb.read("1.unf"), crlf({"           0           0           1           0  -4.000000       5.000000    ",
+                                    "  -4.000000    "}));
+  EXPECT_EQ(mask_clock(sb.read("frame.lst")),
+            kBanner + plain_common_report(" 1") +
+                crlf({"", "   Gravity Acceleration (  projection): G = -4.  (m/sec2)"}) +
+                case_head_en(" 1", "    Printing Code: Case Results  (KTIP = 0)",
+                             "    Add self-weight to node loading: YES  (IM = 1)") +
+                crlf({"", "    NUMBER OF LOADED NODES = 1", kTable2D, "   1   -4.", "   2   5.", "   3   -4."}) +
+                listing_end(Lang::En));
+}
+
 // Models the self-weight refuses, before the first case: an end node below 1,
 // an element above every LGR entry. A stop of one line, exit status 1.
 TEST(SelfWeight, RefusedModels) {
