@@ -182,6 +182,9 @@ TEST_F(ComkorTest, CountsWrittenAreThoseOfTheRowsWritten) {
       // Code rows alone.
       {"4 1 0 3 2 0 1\n3 0 -2\n", I(4) + I(1) + I(0) + I(3) + I(2) + I(0) + EOL + I(1) + EOL +
                                       I(3) + I(0) + I(-2) + EOL},
+      // No directions: a row is its node number alone, and none is written.
+      {"4 2 1 3 0 0 1\n1\n2\n3\n", I(4) + I(0) + I(0) + I(3) + I(0) + I(0) + EOL + I(1) + EOL},
+      {"4 1 0 3 -1 0 1\n2\n", I(4) + I(0) + I(0) + I(3) + I(-1) + I(0) + EOL + I(1) + EOL},
       // Three directions: four numbers to a row.
       {"2 1 1 3 3 0 1\n2 1 0 0\n1 0 0 -2.\n",
        I(2) + I(1) + I(1) + I(3) + I(3) + I(0) + EOL + I(1) + EOL + I(2) + I(1) + I(0) + I(0) + EOL +
