@@ -33,10 +33,12 @@ for t in format listdir unformatted comkor loadfile; do
   mkdir -p "$work/$t"
   rc=0
   # New inputs go to the scratch corpus (first directory); the seeds stay as they are.
+  # Every path is absolute: a target makes its private directory current at its
+  # first input, before libFuzzer has read the seeds.
   # Standard output carries the program's console messages: not wanted here.
   timeout $((seconds + 120)) "build/fuzz/fuzz/fuzz_$t" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/$t-" "$work/$t" "fuzz/corpus/$t" \
+    -artifact_prefix="$artifacts/$t-" "$work/$t" "$PWD/fuzz/corpus/$t" \
     </dev/null >/dev/null 2>"$work/$t.log" || rc=$?
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$t.log")"
   if [ "$rc" -ne 0 ]; then

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -20,6 +22,30 @@ constexpr std::size_t kConsoleBuffer = std::size_t{1} << 14;
 constexpr int kMaxUnit = 99;
 constexpr std::size_t kMaxShownText = 200;
 
+// A unit's byte buffer. Sizing it leaves the new bytes as they are: they are
+// always written (by a read or by a record) before they are used, so a 1 MiB
+// buffer costs only the pages that the data reaches.
+class ByteBuffer {
+ public:
+  char* data() { return p_.get(); }
+  std::size_t size() const { return n_; }
+  // Keeps the first min(size(), n) bytes.
+  void resize(std::size_t n) {
+    std::unique_ptr<char[]> q = std::make_unique_for_overwrite<char[]>(n);
+    if (n_ > 0) std::memcpy(q.get(), p_.get(), std::min(n_, n));
+    p_ = std::move(q);
+    n_ = n;
+  }
+  void release() {
+    p_.reset();
+    n_ = 0;
+  }
+
+ private:
+  std::unique_ptr<char[]> p_;
+  std::size_t n_ = 0;
+};
+
 struct Unit {
   bool connected = false;
   bool implicit = false;  // opened by its first record, on "fort.N"
@@ -29,7 +55,7 @@ struct Unit {
 
   // Input: a window [ipos, iend) of the file in ibuf.
   platform::FileHandle in;
-  std::vector<char> ibuf;
+  ByteBuffer ibuf;
   std::size_t ipos = 0, iend = 0;
   bool ieof = false;
   long long records = 0;
@@ -40,7 +66,7 @@ struct Unit {
   std::string tmp_path;  // non-empty while a rewrite goes to a temporary file
   std::string target;    // the file the rewrite replaces (links followed)
   bool wrote = false;
-  std::vector<char> obuf;
+  ByteBuffer obuf;
   std::size_t oused = 0;
 };
 
@@ -183,8 +209,7 @@ bool fill_input(int unit, Unit& u) {
 void close_input(Unit& u) {
   platform::SysError e;
   if (u.in.valid()) platform::close_file(u.in, e);
-  u.ibuf.clear();
-  u.ibuf.shrink_to_fit();
+  u.ibuf.release();
 }
 
 }  // namespace
