@@ -23,40 +23,8 @@ Format text_format(const char* source) {
 // shortened by COMPACT, and one line per node with the line format
 // (I<d+3>, T<d+7>, A, T<d+23>, A, :, T<d+40>, A). Run through the format
 // engine that costs a format run per value and per line, millions of times
-// per case; the code below lays out the same bytes directly.
-
-// The G14.7 field of x shortened by COMPACT, without its trailing blanks;
-// writes it to out, blanks after it up to out[16) at least and nothing past
-// out[24), and returns its length (at most 14).
-//   95.25452f -> "95.25452", 1500.0f -> "1500.", 0.0f -> "0.", -0.00375f -> "-0.375E-02"
-// A G14.7 field is one run of characters behind leading blanks: in fixed form
-// ten columns of sign, digits, point and at most seven decimals, then four
-// blanks; in E form fourteen columns ending in the four of the exponent
-// ("E-02"); an infinity, a NaN or asterisks have no point. COMPACT of such a
-// field left-justifies it and drops the zeros that end the mantissa, keeping
-// the point; that is done here on the field itself. (The field is read a
-// character at a time: wider loads of characters just stored one by one
-// would wait for the stores.)
-std::size_t compact_G14_7(char* out, float x) {
-  char f[32];
-  std::memset(f, ' ', sizeof f);
-  field_G(f, 14, 7, 0, x);
-  int b = 0;  // first character of the text (a field is never blank)
-  while (f[b] == ' ') ++b;
-  const int n = f[13] == ' ' ? 10 : 14;            // one past its last character
-  const int c = n == 14 && f[10] == 'E' ? 10 : n;  // the exponent letter, or n
-  int p = b;                                       // the point
-  while (p < c && f[p] != '.') ++p;
-  std::memcpy(out, f + b, 16);
-  if (p == c) return static_cast<std::size_t>(n - b);  // no point: only left-justified
-  int m = c;  // one past the mantissa without its last zeros
-  while (m > p + 1 && f[m - 1] == '0') --m;
-  const int man = m - b;
-  // The exponent (or blanks in fixed form), and blanks over what is left of
-  // the dropped zeros: at most seven places.
-  std::memcpy(out + man, f + c, 12);
-  return static_cast<std::size_t>(man + (n - c));
-}
+// per case; the code below lays out the same bytes directly, with
+// compact_G14_7 for the loads.
 
 // One line of the listing per call: the node number right-justified in d + 3
 // columns, each load from its column on (blanks in between), the record

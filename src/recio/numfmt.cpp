@@ -647,6 +647,64 @@ void field_list_float(char* out, float x) {
   std::memcpy(out + 7, &tail, 8);
 }
 
+// COMPACT of a G14.7 field keeps the sign, the digits before the point, the
+// point, the digits after it up to the last nonzero one and, in E form, the
+// exponent. Built here from the 7 digits in one 64-bit word (memory order)
+// and stored with whole-word writes over 16 blanks.
+std::size_t compact_G14_7(char* out, float x) {
+  constexpr u64 kBlanks = 0x2020202020202020ull;
+  std::memcpy(out, &kBlanks, 8);
+  std::memcpy(out + 8, &kBlanks, 8);
+  const u32 raw = std::bit_cast<u32>(x);
+  const u32 bits = raw & 0x7FFFFFFFu;
+  if (bits == 0) {
+    out[0] = '0';
+    out[1] = '.';
+    return 2;
+  }
+  Truncated t;
+  if (std::endian::native != std::endian::little || bits >= 0x7F800000u || !truncate_fast(decode(bits), 7, t)) {
+    char f[24];
+    fill(f, 24, ' ');
+    field_G(f, 14, 7, 0, x);
+    COMPACT(f, 24);
+    std::memcpy(out, f, 16);
+    std::size_t n = 14;
+    while (n > 0 && f[n - 1] == ' ') --n;
+    return n;
+  }
+  u64 v;
+  const int e = round_value(t, 7, v);
+  const u64 digits = encode8(static_cast<u32>(v)) >> 8;  // d1..d7, then a zero byte
+  // The low n bytes of a word, for 0 <= n <= 8.
+  auto low = [](int n) { return n >= 8 ? ~u64{0} : (u64{1} << (8 * n)) - 1; };
+  // Digits up to the last nonzero one (d1 is never 0).
+  const int kept = (64 - std::countl_zero(digits - 0x0030303030303030ull) + 7) / 8;
+  char* p = out;
+  if ((raw >> 31) != 0) *p++ = '-';
+  if (e >= 1 && e <= 7) {
+    // d1..de, the point, then the decimals that are kept: at most 8 bytes.
+    const int dec = kept > e ? kept - e : 0;
+    const int len = e + 1 + dec;
+    u64 text = (digits & low(e)) | (u64{'.'} << (8 * e));
+    if (dec > 0) text |= ((digits >> (8 * e)) & low(dec)) << (8 * (e + 1));
+    text = (text & low(len)) | (kBlanks & ~low(len));
+    std::memcpy(p, &text, 8);
+    return static_cast<std::size_t>(p - out + len);
+  }
+  // "0." and the kept digits, then for the E form the exponent.
+  p[0] = '0';
+  p[1] = '.';
+  const u64 text = (digits & low(kept)) | (kBlanks & ~low(kept));
+  std::memcpy(p + 2, &text, 8);
+  p += 2 + kept;
+  if (e != 0) {
+    put_exponent(p, e);
+    p += 4;
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
 int NDIG(std::int32_t n) {
   u32 a = n < 0 ? 0u - static_cast<u32>(n) : static_cast<u32>(n);
   int count = 1;

@@ -18,6 +18,7 @@
 //   field_list_float(out, 1e-5f)  -> "  9.9999997E-06"
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zark {
@@ -65,6 +66,13 @@ void field_G(char* out, int w, int d, int scale, float x);        // scale 0 or 
 void field_list_int(char* out, std::int32_t v);                    // 12 columns
 void field_list_short(char* out, std::int16_t v);                  // 7 columns
 void field_list_float(char* out, float x);                         // 15 columns
+
+// The text that the internal write of x with (G14.7) into a text of 24
+// characters leaves after COMPACT, without its trailing blanks: written to
+// out[0..16), the text followed by blanks, and its length (at most 14)
+// returned. The node listing writes millions of these.
+//   95.25452f -> "95.25452", 1500.0f -> "1500.", 0.0f -> "0.", -0.00375f -> "-0.375E-02"
+std::size_t compact_G14_7(char* out, float x);
 
 // Number of characters that n needs when printed: digits, plus one for a minus
 // sign. NDIG(0) = 1, NDIG(-5) = 2, NDIG(100) = 3, NDIG(-2147483648) = 11.

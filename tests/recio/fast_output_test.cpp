@@ -1,0 +1,116 @@
+// The fast output paths against the format engine, value for value: the
+// compact G14.7 text of the node listing, and the float records of a case
+// load file, which large arrays lay out in blocks on two threads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "recio/float_pool.h"
+#include "recio/format.h"
+#include "recio/listdir.h"
+#include "recio/numfmt.h"
+#include "recio/test_files.h"
+#include "recio/units.h"
+
+namespace zark {
+namespace {
+
+using testing_support::awkward_floats;
+using testing_support::get_file;
+
+std::string describe(float x) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "x = %.9g (bits %08x)", static_cast<double>(x), std::bit_cast<std::uint32_t>(x));
+  return buf;
+}
+
+// The internal write (G14.7) into a text of 24 characters, then COMPACT.
+std::string engine_compact(float x) {
+  static const Format g14_7("(G14.7)");
+  char var[24];
+  write_internal(var, sizeof var, g14_7, {x});
+  COMPACT(var, sizeof var);
+  return std::string(var, sizeof var);
+}
+
+TEST(CompactG14_7, SameTextAsInternalWriteAndCOMPACT) {
+  for (float x : awkward_floats(400000, 11)) {
+    char out[24];
+    std::memset(out, '#', sizeof out);
+    const std::size_t n = compact_G14_7(out, x);
+    const std::string want = engine_compact(x);
+    ASSERT_EQ(std::string(out, 16), want.substr(0, 16)) << describe(x);
+    ASSERT_EQ(std::string(out + 16, 8), std::string(8, '#')) << describe(x) << ": wrote past 16 bytes";
+    ASSERT_EQ(n, want.find_last_not_of(' ') + 1) << describe(x);
+  }
+}
+
+// The list-directed float field as the format engine gives it: G15.7 under
+// 1P, zero in E form.
+std::string engine_list_float(float x) {
+  static const Format g15_7("(1P, G15.7)");
+  if ((std::bit_cast<std::uint32_t>(x) & 0x7FFFFFFFu) == 0) return "  0.0000000E+00";
+  char var[15];
+  write_internal(var, sizeof var, g15_7, {x});
+  return std::string(var, sizeof var);
+}
+
+class CaseFileRecords : public testing_support::ScratchDir {};
+
+// A list-directed write of the case codes and an array of floats, against
+// the records built field by field: 80 columns at most, integers in 12,
+// floats in 15. The sizes put the whole records of the array on either side
+// of one block, and in 1, 2, 3, 5 and 6 blocks, full or with a partial last one.
+TEST_F(CaseFileRecords, SameBytesAsFieldByFieldAtEveryBlockCount) {
+  const std::vector<float> pool = awkward_floats(204811, 23);
+  for (std::size_t n : {std::size_t{0}, std::size_t{3}, std::size_t{40962}, std::size_t{40963},
+                        std::size_t{40968}, std::size_t{81923}, std::size_t{100001}, std::size_t{122884},
+                        std::size_t{180000}, std::size_t{204811}}) {
+    for (bool codes : {true, false}) {
+      SCOPED_TRACE(std::to_string(n) + (codes ? " values after the codes" : " values alone"));
+      const std::span<const float> a(pool.data(), n);
+      std::string want;
+      std::size_t room = 80;
+      if (codes) {
+        for (int v : {-1, 1, 0, 20}) {
+          char f[13];
+          std::snprintf(f, sizeof f, "%12d", v);
+          want += f;
+        }
+        room -= 48;
+      }
+      for (float x : a) {
+        if (room < 15) {
+          want += "\r\n";
+          room = 80;
+        }
+        want += engine_list_float(x);
+        room -= 15;
+      }
+      want += "\r\n";
+
+      open_unit(3, "1.unf", {Status::Unknown});
+      if (codes) {
+        list_write(3, {-1, 1, 0, 20, a});
+      } else {
+        list_write(3, {a});
+      }
+      close_unit(3);
+      const std::string got = get_file("1.unf");
+      ASSERT_EQ(got.size(), want.size());
+      const auto at = std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin();
+      ASSERT_TRUE(got == want) << "first difference at byte " << at << ": "
+                               << got.substr(static_cast<std::size_t>(at) / 77 * 77, 160);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zark
