@@ -341,7 +341,29 @@ bool is_regular_file(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
-std::string resolve_links(const std::string& path) { return path; }
+// The system's final name of the file, once symbolic links and junctions are
+// followed. It comes as \\?\C:\dir\name or \\?\UNC\server\share\name; the
+// usual forms C:\dir\name and \\server\share\name are given back.
+std::string resolve_links(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return path;
+  std::string buf(MAX_PATH, '\0');
+  DWORD n = GetFinalPathNameByHandleA(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+  if (n >= buf.size()) {  // too small: n is the size needed, terminator included
+    buf.resize(n);
+    n = GetFinalPathNameByHandleA(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+  }
+  CloseHandle(h);
+  if (n == 0 || n >= buf.size()) return path;
+  buf.resize(n);
+  if (buf.rfind("\\\\?\\UNC\\", 0) == 0) {
+    buf.erase(2, 6);  // \\?\UNC\server\share becomes \\server\share
+  } else if (buf.rfind("\\\\?\\", 0) == 0 && buf.size() >= 6 && buf[5] == ':') {
+    buf.erase(0, 4);  // \\?\C:\dir becomes C:\dir
+  }
+  return buf;
+}
 
 void copy_permissions(const std::string&, FileHandle) {}
 

@@ -99,9 +99,7 @@ TEST(WorkingDirectory, RetryUntilAValidDirectoryIsTyped) {
     std::size_t first = code.find_first_not_of(' ');
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(code.substr(first).find_first_not_of("0123456789"), std::string::npos) << rec;
-    if (!under_wine()) {
-      EXPECT_EQ(code, "           2");  // ENOENT
-    }
+    EXPECT_EQ(code, "           2");  // ENOENT; ERROR_FILE_NOT_FOUND on Windows
   }
 }
 

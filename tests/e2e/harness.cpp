@@ -243,6 +243,11 @@ std::vector<std::string> Sandbox::list(const std::string& rel) const {
 
 RunResult Sandbox::run(const std::vector<std::string>& args, std::string_view stdin_bytes,
                        int timeout_seconds) const {
+  return run(Stdin::Pipe, args, stdin_bytes, timeout_seconds);
+}
+
+RunResult Sandbox::run(Stdin kind, const std::vector<std::string>& args, std::string_view stdin_bytes,
+                       int timeout_seconds) const {
   RunResult r;
   std::vector<std::string> words = launcher_words();
   words.insert(words.end(), args.begin(), args.end());
@@ -254,8 +259,20 @@ RunResult Sandbox::run(const std::vector<std::string>& args, std::string_view st
   // test with SIGPIPE; the write then just fails.
   std::signal(SIGPIPE, SIG_IGN);
 
-  int in[2], out[2], err[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+  int in[2] = {-1, -1}, out[2], err[2];
+  const bool piped = kind == Stdin::Pipe || kind == Stdin::PipeLeftOpen;
+  if (kind == Stdin::File) {
+    const std::string file = root_ + "/stdin";
+    write_file(file, stdin_bytes);
+    in[0] = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  } else if (kind == Stdin::NullDevice) {
+    in[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
+  if ((kind == Stdin::File || kind == Stdin::NullDevice) && in[0] < 0) {
+    ADD_FAILURE() << "standard input: " << std::strerror(errno);
+    return r;
+  }
+  if ((piped && ::pipe2(in, O_CLOEXEC) != 0) || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return r;
   }
@@ -269,7 +286,11 @@ RunResult Sandbox::run(const std::vector<std::string>& args, std::string_view st
     // started), the start directory, the three pipes, then the program.
     ::setpgid(0, 0);
     if (::chdir(start_.c_str()) != 0) ::_exit(126);
-    ::dup2(in[0], 0);
+    if (in[0] >= 0) {
+      ::dup2(in[0], 0);
+    } else {
+      ::close(0);
+    }
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     ::execvp(argv[0], argv.data());
@@ -281,13 +302,17 @@ RunResult Sandbox::run(const std::vector<std::string>& args, std::string_view st
     ::_exit(127);
   }
   ::setpgid(pid, pid);
-  ::close(in[0]);
+  close_fd(in[0]);
   ::close(out[1]);
   ::close(err[1]);
   int in_fd = in[1], out_fd = out[0], err_fd = err[0];
-  for (int fd : {in_fd, out_fd, err_fd}) ::fcntl(fd, F_SETFL, O_NONBLOCK);
+  for (int fd : {in_fd, out_fd, err_fd}) {
+    if (fd >= 0) ::fcntl(fd, F_SETFL, O_NONBLOCK);
+  }
+  // The bytes still to go into the pipe: [fed, to_feed).
   std::size_t fed = 0;
-  if (stdin_bytes.empty()) close_fd(in_fd);
+  const std::size_t to_feed = piped ? stdin_bytes.size() : 0;
+  if (to_feed == 0 && kind != Stdin::PipeLeftOpen) close_fd(in_fd);
 
   // Read both outputs until they end. Once the program has exited, what is
   // left in the pipes is taken and the loop ends, even when a process that
@@ -311,7 +336,7 @@ RunResult Sandbox::run(const std::vector<std::string>& args, std::string_view st
     nfds_t n = 0;
     if (out_fd >= 0) p[n++] = {out_fd, POLLIN, 0};
     if (err_fd >= 0) p[n++] = {err_fd, POLLIN, 0};
-    if (in_fd >= 0) p[n++] = {in_fd, POLLOUT, 0};
+    if (in_fd >= 0 && fed < to_feed) p[n++] = {in_fd, POLLOUT, 0};
     int k = ::poll(p, n, static_cast<int>(std::min<long long>(left.count(), 100)));
     if (k < 0 && errno != EINTR) break;
     for (nfds_t i = 0; i < n && k > 0; ++i) {
@@ -321,9 +346,13 @@ RunResult Sandbox::run(const std::vector<std::string>& args, std::string_view st
       } else if (p[i].fd == err_fd) {
         if (!drain(err_fd, r.err)) close_fd(err_fd);
       } else {
-        ssize_t w = ::write(in_fd, stdin_bytes.data() + fed, stdin_bytes.size() - fed);
+        ssize_t w = ::write(in_fd, stdin_bytes.data() + fed, to_feed - fed);
         if (w > 0) fed += static_cast<std::size_t>(w);
-        if ((w < 0 && errno != EAGAIN && errno != EINTR) || fed == stdin_bytes.size()) close_fd(in_fd);
+        if (w < 0 && errno != EAGAIN && errno != EINTR) {
+          close_fd(in_fd);
+        } else if (fed == to_feed && kind != Stdin::PipeLeftOpen) {
+          close_fd(in_fd);
+        }
       }
     }
   }

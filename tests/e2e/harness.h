@@ -15,12 +15,14 @@
 // Sandbox goes, unless the test has failed: then it is kept and its place is
 // printed.
 //
-// Standard input. Every run gets its standard input from the test: a pipe
-// that receives the given bytes and is then closed, never the terminal. The
-// program sees the end of its input after those bytes, so a console read that
-// the test did not feed fails at once instead of waiting. A run that has not
-// ended after `timeout_seconds` (60 by default) is killed and reported as
-// timed out, so a hang fails the test instead of hanging the suite.
+// Standard input. Every run gets its standard input from the test, never the
+// terminal: by default a pipe that receives the given bytes and is then
+// closed. The program sees the end of its input after those bytes, so a
+// console read that the test did not feed fails at once instead of waiting.
+// Other kinds of standard input (a file, the null device, none at all, a pipe
+// that stays open) are chosen with a Stdin value. A run that has not ended
+// after `timeout_seconds` (60 by default) is killed and reported as timed
+// out, so a hang fails the test instead of hanging the suite.
 //
 // Which program. Natively the binary named by the compile definition
 // ZARK_BINARY. When the environment variable ZARK_LAUNCHER holds a nonblank
@@ -87,6 +89,15 @@ std::string pad(std::string_view s, std::size_t n);
 // the test and gives "".
 std::string read_host_file(const std::string& path);
 
+// Where a run's standard input comes from.
+enum class Stdin {
+  Pipe,          // a pipe that receives the bytes and is then closed
+  PipeLeftOpen,  // a pipe that receives the bytes and stays open until the program has ended
+  File,          // a file holding the bytes
+  NullDevice,    // /dev/null (NUL for a program under Wine)
+  Closed,        // no standard input at all
+};
+
 // A fresh directory tree for one run of the program (see the file comment).
 class Sandbox {
  public:
@@ -113,6 +124,10 @@ class Sandbox {
   // Runs the program from the start directory with `args` after the
   // program's name and `stdin_bytes` as its whole standard input.
   RunResult run(const std::vector<std::string>& args, std::string_view stdin_bytes,
+                int timeout_seconds = 60) const;
+  // The same with standard input of the given kind (the bytes are ignored
+  // for NullDevice and Closed).
+  RunResult run(Stdin kind, const std::vector<std::string>& args, std::string_view stdin_bytes,
                 int timeout_seconds = 60) const;
 
  private:

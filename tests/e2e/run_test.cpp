@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 #include "e2e/fixtures.h"
 #include "e2e/harness.h"
@@ -350,6 +351,59 @@ TEST(Run, ListDirectedToleranceShowsEightDigitsOfTheFloat) {
   EXPECT_NE(comkor.find(crlf({"          10  9.9999997E-05           0           0           0  0.0000000E+00"})),
             std::string::npos)
       << comkor;
+}
+
+// The final key wait only tests whether a key is waiting on a console. With a
+// standard input that is no console (a file, the null device, none at all,
+// or a pipe whose writer stays open and sends nothing more) the run ends
+// right after "Press any key". A file answers the dialogue line by line, as
+// a pipe does.
+TEST(Run, KeyWaitEndsAtOnceWithoutAConsole) {
+  struct Input {
+    const char* name;
+    Stdin kind;
+    std::vector<std::string> args;
+    std::string bytes;
+    std::string dialogue;  // console text between the start message and the start banner
+  };
+  const Input inputs[] = {
+      {"a file that answers the dialogue", Stdin::File, {}, "y\r\n", confirm_prompt("frame.inc")},
+      {"an empty file", Stdin::File, {"frame.inc"}, "", ""},
+      {"the null device", Stdin::NullDevice, {"frame.inc"}, "", ""},
+      {"no standard input", Stdin::Closed, {"frame.inc"}, "", ""},
+      {"a pipe left open after the answer", Stdin::PipeLeftOpen, {}, "y\n", confirm_prompt("frame.inc")},
+      {"a pipe left open, nothing sent", Stdin::PipeLeftOpen, {"frame.inc"}, "", ""},
+  };
+  for (const Input& in : inputs) {
+    SCOPED_TRACE(in.name);
+    Sandbox sb;
+    write_model(sb, Comkor{}, loading_file("0 0 0.", "10 0.001 0", ""));
+    RunResult r = sb.run(in.kind, in.args, in.bytes);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(mask_clock(r.out), kStarted + in.dialogue + kBanner + console_end(Lang::En));
+  }
+}
+
+// A rewritten file reached through a symbolic link (a COMKOR.DAT kept in
+// another folder, say) is replaced where the link points: the link stays, and
+// no temporary file is left on either side.
+TEST(Run, RewrittenFileBehindALinkKeepsTheLink) {
+  Sandbox sb;
+  write_model(sb, Comkor{}, loading_file("0 0 0.", "10 0.001 0", ""));
+  sb.make_dir("models");
+  std::filesystem::rename(sb.work_dir() + "/COMKOR.DAT", sb.work_dir() + "/models/COMKOR.DAT");
+  std::filesystem::create_symlink("models/COMKOR.DAT", sb.work_dir() + "/COMKOR.DAT");
+  RunResult r = sb.run({"frame.inc"}, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(std::filesystem::is_symlink(sb.work_dir() + "/COMKOR.DAT"));
+  std::vector<std::string> names = comkor_text_lines(sb.read("models/COMKOR.DAT"));
+  ASSERT_EQ(names.size(), 7u);
+  EXPECT_EQ(names[2], pad("frame.inc", 255));  // was old.inc
+  EXPECT_EQ(sb.list(), (std::vector<std::string>{"COMKOR.DAT", "frame.inc", "frame.lst", "kor32.pst", "models"}));
+  EXPECT_EQ(sb.list("models"), std::vector<std::string>{"COMKOR.DAT"});
 }
 
 }  // namespace
