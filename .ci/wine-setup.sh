@@ -9,6 +9,9 @@
 # Run it:     bash .ci/wine-setup.sh
 # or source it to keep WINEPREFIX, WINEDEBUG, WINEDLLOVERRIDES and ZARK_WINE
 # in the calling shell:   . .ci/wine-setup.sh
+# When sourced, ZARK_WINE_SERVER_STARTED is 1 if this call started the
+# persistent server (the caller may end it with "wineserver -k"), else 0.
+# Every step that could wait has a time limit: nothing here can hang.
 # The prefix is $WINEPREFIX when set, else $HOME/.wine-zark. Later runs must
 # use the same prefix, e.g.  WINEPREFIX=... WINEDEBUG=-all "$ZARK_WINE" zark.exe
 
@@ -24,9 +27,9 @@ zark_wine_setup() {
     echo "wine-setup: installing ${missing[*]}"
     local sudo=()
     [[ $(id -u) -ne 0 ]] && sudo=(sudo)
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q || return 1
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-      "${missing[@]}" || return 1
+    timeout 600 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q </dev/null || return 1
+    timeout 1200 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+      "${missing[@]}" </dev/null || return 1
   fi
 
   export WINEPREFIX="${WINEPREFIX:-${HOME:-/tmp}/.wine-zark}"
@@ -46,30 +49,32 @@ zark_wine_setup() {
     mkdir -p "$WINEPREFIX"
     # DISPLAY empty: wine must not open a window. Its complaint about the
     # missing 32-bit part (syswow64) is harmless for 64-bit programs.
-    DISPLAY='' wineboot --init >/dev/null 2>&1 || true
+    DISPLAY='' timeout 300 wineboot --init >/dev/null 2>&1 </dev/null || true
     # The registry files are written when the server that wineboot started
     # ends, a few seconds after wineboot itself.
-    DISPLAY='' timeout 120 wineserver -w || true
+    DISPLAY='' timeout 120 wineserver -w </dev/null || true
     if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
       echo "wine-setup: wineboot did not create $WINEPREFIX" >&2
       return 1
     fi
   fi
 
+  ZARK_WINE_SERVER_STARTED=0
   if zark_persistent_server_running; then
     echo "wine-setup: persistent wineserver already running for $WINEPREFIX"
   else
     # A short-lived server (from wineboot or an earlier run) holds the prefix
     # until its programs end; the persistent one can start only after it.
-    DISPLAY='' timeout 120 wineserver -w || true
+    DISPLAY='' timeout 120 wineserver -w </dev/null || true
     # Its output goes nowhere: a server left holding a pipe would keep the
     # caller (a CI log, a pipeline) waiting for an end that never comes.
-    if ! DISPLAY='' wineserver -p >/dev/null 2>&1 </dev/null; then
+    if ! DISPLAY='' timeout 60 wineserver -p >/dev/null 2>&1 </dev/null; then
       zark_persistent_server_running || {
         echo "wine-setup: could not start a persistent wineserver" >&2
         return 1
       }
     fi
+    ZARK_WINE_SERVER_STARTED=1
     echo "wine-setup: persistent wineserver started for $WINEPREFIX"
   fi
   echo "wine-setup: run programs with WINEPREFIX=$WINEPREFIX WINEDEBUG=-all $ZARK_WINE prog.exe"
