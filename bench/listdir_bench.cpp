@@ -1,7 +1,10 @@
-// List-directed reading of float32 values against a plain strtof loop over
-// the same text.
+// List-directed reading and writing of float32 arrays against the C library
+// over the same values: a plain strtof loop over the same text, and a file
+// of snprintf("%15.7E") fields, five to a line, written with fwrite.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <span>
@@ -65,5 +68,51 @@ void BM_StrtofFloats(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<long long>(state.iterations() * kValues));
 }
 BENCHMARK(BM_StrtofFloats)->Unit(benchmark::kMillisecond);
+
+const std::vector<float>& random_floats() {
+  static const std::vector<float> v = [] {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> exponent(-4.0, 6.0);
+    std::vector<float> a(kValues);
+    for (float& x : a) x = static_cast<float>((rng() % 2 ? 1.0 : -1.0) * std::pow(10.0, exponent(rng)));
+    return a;
+  }();
+  return v;
+}
+
+void BM_ListWriteFloats(benchmark::State& state) {
+  zark_bench::enter_scratch_dir();
+  const std::vector<float>& v = random_floats();
+  for (auto _ : state) {
+    zark::open_unit(3, "written.txt", {zark::Status::Unknown});
+    zark::list_write(3, {std::span<const float>(v)});
+    zark::close_unit(3);
+  }
+  state.SetItemsProcessed(static_cast<long long>(state.iterations() * kValues));
+}
+BENCHMARK(BM_ListWriteFloats)->Unit(benchmark::kMillisecond);
+
+void BM_SnprintfWriteFloats(benchmark::State& state) {
+  zark_bench::enter_scratch_dir();
+  const std::vector<float>& v = random_floats();
+  std::vector<char> buf(1 << 20);
+  for (auto _ : state) {
+    std::FILE* f = std::fopen("written.txt", "wb");
+    std::setvbuf(f, buf.data(), _IOFBF, buf.size());
+    char line[80];
+    for (std::size_t i = 0; i < kValues; i += 5) {
+      int n = 0;
+      for (std::size_t j = i; j < i + 5 && j < kValues; ++j) {
+        n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%15.7E", static_cast<double>(v[j]));
+      }
+      line[n++] = '\r';
+      line[n++] = '\n';
+      std::fwrite(line, 1, static_cast<std::size_t>(n), f);
+    }
+    std::fclose(f);
+  }
+  state.SetItemsProcessed(static_cast<long long>(state.iterations() * kValues));
+}
+BENCHMARK(BM_SnprintfWriteFloats)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Number fields against the C library's formatting of the same values: the
 // list-directed float field (the case load file) and G14.7 with COMPACT (the
-// case report).
+// case report), one value at a time.
+#include "recio/format.h"
 #include "recio/numfmt.h"
 
 #include <benchmark/benchmark.h>
@@ -67,16 +68,28 @@ void BM_ListFloat_snprintf(benchmark::State& state) {
 }
 BENCHMARK(BM_ListFloat_snprintf);
 
-void BM_G14_7_COMPACT(benchmark::State& state) {
+// The report's road for one load: the internal write (G14.7) into a text of
+// 24 characters, then COMPACT.
+void BM_G14_7_InternalWrite_COMPACT(benchmark::State& state) {
+  const zark::Format g14_7("(G14.7)");
   char buf[24];
   run(state, [&](float x) {
-    std::memset(buf + 14, ' ', 10);
-    zark::field_G(buf, 14, 7, 0, x);
-    zark::COMPACT(buf, 24);
+    zark::write_internal(buf, sizeof buf, g14_7, {x});
+    zark::COMPACT(buf, sizeof buf);
     benchmark::DoNotOptimize(buf);
   });
 }
-BENCHMARK(BM_G14_7_COMPACT);
+BENCHMARK(BM_G14_7_InternalWrite_COMPACT);
+
+// The same text as the node listing builds it.
+void BM_G14_7_compact(benchmark::State& state) {
+  char buf[16];
+  run(state, [&](float x) {
+    benchmark::DoNotOptimize(zark::compact_G14_7(buf, x));
+    benchmark::DoNotOptimize(buf);
+  });
+}
+BENCHMARK(BM_G14_7_compact);
 
 void BM_G14_7_snprintf(benchmark::State& state) {
   char buf[32];

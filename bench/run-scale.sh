@@ -17,9 +17,10 @@
 #              with its clock masked)
 #
 # One round per run and size: ZARK, then BEFORE when given, then the plain
-# write, each into the model's working directory. For every size it prints:
+# write, each into the model's working directory. An untimed run of ZARK
+# comes first and gives the byte count. For every size it prints:
 #   wall       ZARK's elapsed time: loading file as argument, stdin /dev/null
-#   cpu        its user + system time
+#   user, sys  its user and system time (both threads)
 #   rss        peak resident memory (GNU time; the highest of the runs)
 #   out        bytes written: the case files, the growth of the listing and
 #              COMKOR.DAT twice (it is written after the loading-file choice
@@ -33,10 +34,14 @@
 # and, for two sizes or more, the growth of the cost per output byte from each
 # size to the largest (1.00 is linear).
 #
-# Before each timed step the files of the step before are removed and the
-# page cache is synced (untimed), so that no step pays for another's dirty
-# pages and all of them write into memory that the system has handed out
-# before.
+# Before each timed step the files of the step before are removed, the page
+# cache is synced, and a file of the same byte count is written and removed
+# again (all untimed), so that no step pays for another's dirty pages and
+# every step writes into page-cache memory that was in use just before. (On
+# a virtual machine, memory that has lain free for a while can cost several
+# times more to write into than memory in use: without this step the same
+# plain write takes anywhere from 0.4 to 9 seconds for 2 GB, and whichever
+# step runs right after a large removal wins.)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -80,26 +85,33 @@ min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a > b) ? a : b }'; }
 div() { awk -v a="$1" -v b="$2" -v f="${3:-%.2f}" 'BEGIN { printf f, a / b }'; }
 
-# Empties the working directory $1 of the outputs of any earlier step.
+# Empties the working directory $1 of the outputs of any earlier step, then
+# writes and removes $2 bytes (when given) to put that much page-cache memory
+# in use (see above).
 clean_outputs() {
   cp "$1/COMKOR.DAT.orig" "$1/COMKOR.DAT"
   : > "$1/model.lst"
-  rm -f "$1"/[0-9]*.unf "$1/kor32.pst" "$1/plain.tmp"
+  rm -f "$1"/[0-9]*.unf "$1"/*.zark-tmp "$1/kor32.pst" "$1/plain.tmp" "$1/warm.tmp"
   sync
+  if [ -n "${2:-}" ]; then
+    plain_write "$1/warm.tmp" "$2" >/dev/null
+    rm -f "$1/warm.tmp"
+    sync
+  fi
 }
 
-# Runs the binary $2 on the model $1; sets wall, cpu, rss_k and out.
+# Runs the binary $2 on the model $1 after warming $3 bytes (see
+# clean_outputs); sets wall, user, sys, rss_k and out.
 run_zark() {
-  local m=$1 bin=$2 w=$1/work t0 t1 cpu_u cpu_s
-  clean_outputs "$w"
+  local m=$1 bin=$2 w=$1/work t0 t1
+  clean_outputs "$w" "${3:-}"
   t0=$(date +%s%N)
   (cd "$m/start" && /usr/bin/time -f "%M %U %S" -o "$m/time.txt" "$bin" model.inc \
       </dev/null >"$m/console.txt" 2>"$m/stderr.txt") \
     || { echo "run-scale: $bin failed on $m:" >&2; cat "$m/stderr.txt" >&2; exit 1; }
   t1=$(date +%s%N)
   wall=$(div $((t1 - t0)) 1e9 %.3f)
-  read -r rss_k cpu_u cpu_s < <(tail -1 "$m/time.txt")
-  cpu=$(awk -v u="$cpu_u" -v s="$cpu_s" 'BEGIN { printf "%.2f", u + s }')
+  read -r rss_k user sys < <(tail -1 "$m/time.txt")
   out=$(( $(cat "$w"/[0-9]*.unf | wc -c) + $(stat -c %s "$w/model.lst") + 2 * $(stat -c %s "$w/COMKOR.DAT") ))
 }
 
@@ -158,11 +170,11 @@ arrays_bytes() {  # NN NE NDIM
 }
 
 # ---- runs --------------------------------------------------------------------
-declare -A bytes_of time_of
+declare -A bytes_of time_of cpu_of
 checked=
-printf '%-7s %9s %9s %5s %8s %7s %8s %9s %8s %6s %8s %7s %s' \
-  size nodes elements cases wall_s cpu_s rss_MiB out_MB plain_s ratio arr_MiB rss/arr mem_goal
-[ -n "$before" ] && printf ' %9s %8s %6s %6s' before_s b_cpu_s b_ratio gain
+printf '%-7s %9s %9s %5s %8s %7s %6s %8s %9s %8s %6s %8s %7s %s' \
+  size nodes elements cases wall_s user_s sys_s rss_MiB out_MB plain_s ratio arr_MiB rss/arr mem_goal
+[ -n "$before" ] && printf ' %9s %6s %6s' before_s b_ratio gain
 printf '\n'
 for size in "${sizes[@]}"; do
   case $size in
@@ -182,32 +194,38 @@ for size in "${sizes[@]}"; do
   NCASES=$(sed -n 4p "$w/model.inc" | awk '{print $1}')
   arrays=$(arrays_bytes "$NN" "$NE" "$NDIM")
 
-  min_wall= min_cpu= max_rss= min_plain= min_before= min_bcpu=
+  # Untimed: the byte count that every timed step then warms.
+  run_zark "$m" "$zark"
+  zark_out=$out
+  min_wall= min_user= min_sys= min_cpu= max_rss= min_plain= min_before=
   for ((r = 1; r <= runs; r++)) do
-    run_zark "$m" "$zark"
-    min_wall=$(min "$wall" "$min_wall"); min_cpu=$(min "$cpu" "$min_cpu"); max_rss=$(max "$rss_k" "$max_rss")
+    run_zark "$m" "$zark" "$zark_out"
+    [ "$out" = "$zark_out" ] || { echo "run-scale: $zark wrote $out bytes, then $zark_out" >&2; exit 1; }
+    min_wall=$(min "$wall" "$min_wall"); max_rss=$(max "$rss_k" "$max_rss")
+    min_user=$(min "$user" "$min_user"); min_sys=$(min "$sys" "$min_sys")
+    min_cpu=$(min "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" "$min_cpu")
     [ "$r" = "$runs" ] && keep_outputs "$size"
-    zark_out=$out
     if [ -n "$before" ]; then
-      run_zark "$m" "$before"
-      min_before=$(min "$wall" "$min_before"); min_bcpu=$(min "$cpu" "$min_bcpu")
+      run_zark "$m" "$before" "$zark_out"
+      min_before=$(min "$wall" "$min_before")
       [ "$out" = "$zark_out" ] || { echo "run-scale: $before wrote $out bytes, $zark $zark_out" >&2; exit 1; }
     fi
-    clean_outputs "$w"
+    clean_outputs "$w" "$zark_out"
     min_plain=$(min "$(plain_write "$w/plain.tmp" "$zark_out")" "$min_plain")
     rm -f "$w/plain.tmp"
   done
   rss_b=$((max_rss * 1024))
   goal=$(awk -v r="$rss_b" -v a="$arrays" 'BEGIN { print (r <= 1.25 * a + 64 * 1048576) ? "met" : "missed" }')
-  printf '%-7s %9d %9d %5d %8s %7s %8.1f %9.1f %8s %6s %8.1f %7.2f %-8s' \
-    "$size" "$NN" "$NE" "$NCASES" "$min_wall" "$min_cpu" "$(div "$max_rss" 1024)" \
+  printf '%-7s %9d %9d %5d %8s %7s %6s %8.1f %9.1f %8s %6s %8.1f %7.2f %-8s' \
+    "$size" "$NN" "$NE" "$NCASES" "$min_wall" "$min_user" "$min_sys" "$(div "$max_rss" 1024)" \
     "$(div "$zark_out" 1e6)" "$min_plain" "$(div "$min_wall" "$min_plain")" \
     "$(div "$arrays" 1048576)" "$(div "$rss_b" "$arrays")" "$goal"
-  [ -n "$before" ] && printf ' %9s %8s %6s %6s' "$min_before" "$min_bcpu" \
+  [ -n "$before" ] && printf ' %9s %6s %6s' "$min_before" \
     "$(div "$min_before" "$min_plain")" "$(div "$min_before" "$min_wall")"
   printf '\n'
   bytes_of[$size]=$zark_out
   time_of[$size]=$min_wall
+  cpu_of[$size]=$min_cpu
 done
 [ -n "$checked" ] && echo "outputs identical to $check:$checked"
 
@@ -217,7 +235,8 @@ if [ ${#sizes[@]} -ge 2 ]; then
   for size in "${sizes[@]}"; do
     [ "$size" = "$last" ] && continue
     awk -v s="$size" -v l="$last" -v ts="${time_of[$size]}" -v tl="${time_of[$last]}" \
+        -v cs="${cpu_of[$size]}" -v cl="${cpu_of[$last]}" \
         -v bs="${bytes_of[$size]}" -v bl="${bytes_of[$last]}" \
-      'BEGIN { printf "linearity %s -> %s: bytes x%.2f, wall x%.2f, wall per byte x%.3f\n", s, l, bl / bs, tl / ts, (tl / bl) / (ts / bs) }'
+      'BEGIN { printf "linearity %s -> %s: bytes x%.2f, wall x%.2f, wall per byte x%.3f, cpu per byte x%.3f\n", s, l, bl / bs, tl / ts, (tl / bl) / (ts / bs), (cl / bl) / (cs / bs) }'
   done
 fi

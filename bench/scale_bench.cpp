@@ -87,17 +87,17 @@ void BM_FieldsListFloat(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldsListFloat)->Unit(benchmark::kMillisecond);
 
-void BM_FieldsG14_7(benchmark::State& state) {
+void BM_FieldsCompactG14_7(benchmark::State& state) {
   const std::vector<float>& P = case_loads();
-  char buf[14];
+  char buf[16];
   for (auto _ : state) {
     for (float x : P) {
-      zark::field_G(buf, 14, 7, 0, x);
+      benchmark::DoNotOptimize(zark::compact_G14_7(buf, x));
       benchmark::DoNotOptimize(buf);
     }
   }
   state.SetItemsProcessed(static_cast<long long>(state.iterations() * P.size()));
 }
-BENCHMARK(BM_FieldsG14_7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FieldsCompactG14_7)->Unit(benchmark::kMillisecond);
 
 }  // namespace

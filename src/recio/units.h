@@ -67,10 +67,12 @@ void output_commit(int unit, std::size_t used);
 // Bulk output in two lanes. Output made of blocks that are laid out each on
 // its own (the records of a case load file, the lines of a node listing) is
 // laid out on two cores, while the unit still receives it in order and from
-// this thread alone: the even blocks are laid out by this thread straight into
-// the unit's buffer, the odd ones by a helper thread into a ring of side
-// buffers, which this thread copies in their turn. The helper runs up to four
-// blocks ahead, so that neither lane waits for the other at every block.
+// this thread alone. The blocks are taken in order by whichever thread is
+// free: a helper thread lays out the blocks it takes into a ring of side
+// buffers, up to four blocks ahead of the unit; this thread copies them into
+// the unit in their turn, and when it finds the next block not yet taken it
+// lays it out itself, straight into the unit's buffer. So the helper does
+// the larger share while this thread also pays for the writes themselves.
 // Without memory for the side buffers or without a second thread, this
 // thread lays out every block.
 //
@@ -129,22 +131,28 @@ void write_in_lanes(int unit, std::size_t blocks, std::size_t room, const LayOut
   }
   if (!side) return one_lane();
   std::array<std::size_t, kSlots> side_len{};
-  std::atomic<std::size_t> produced{0};  // odd blocks laid out by the helper
-  std::atomic<std::size_t> consumed{0};  // of those, copied into the unit
+  // ready[b % kSlots] becomes b + 1 when the helper has laid out block b.
+  std::array<std::atomic<std::size_t>, kSlots> ready{};
+  std::atomic<std::size_t> taken{0};     // blocks 0..taken-1 have a thread
+  std::atomic<std::size_t> consumed{0};  // blocks 0..consumed-1 are in the unit
   std::atomic<bool> stop{false};
 
   std::jthread helper;
   try {
     helper = std::jthread([&] {
-      for (std::size_t j = 0; 2 * j + 1 < blocks && !stop.load(); ++j) {
-        for (std::size_t c = consumed.load(); j >= c + kSlots; c = consumed.load()) {
+      for (;;) {
+        std::size_t b = taken.load();
+        if (b >= blocks || stop.load()) return;
+        const std::size_t c = consumed.load();
+        if (b >= c + kSlots) {  // the ring is full: wait for this thread to copy one out
           consumed.wait(c);
-          if (stop.load()) return;
+          continue;
         }
-        const std::size_t slot = j % kSlots;
-        side_len[slot] = lay_out(2 * j + 1, side.get() + slot * room);
-        produced.store(j + 1);
-        produced.notify_one();
+        if (!taken.compare_exchange_weak(b, b + 1)) continue;
+        const std::size_t slot = b % kSlots;
+        side_len[slot] = lay_out(b, side.get() + slot * room);
+        ready[slot].store(b + 1);
+        ready[slot].notify_one();
       }
     });
   } catch (const std::system_error&) {
@@ -163,16 +171,16 @@ void write_in_lanes(int unit, std::size_t blocks, std::size_t room, const LayOut
   } release{stop, consumed};
 
   for (std::size_t b = 0; b < blocks; ++b) {
-    if (b % 2 == 0) {
+    std::size_t expected = b;
+    if (taken.compare_exchange_strong(expected, b + 1)) {
       output_commit(unit, lay_out(b, output_space(unit, room)));
-      continue;
+    } else {
+      const std::size_t slot = b % kSlots;
+      for (std::size_t r = ready[slot].load(); r != b + 1; r = ready[slot].load()) ready[slot].wait(r);
+      std::memcpy(output_space(unit, side_len[slot]), side.get() + slot * room, side_len[slot]);
+      output_commit(unit, side_len[slot]);
     }
-    const std::size_t j = b / 2;
-    for (std::size_t p = produced.load(); p <= j; p = produced.load()) produced.wait(p);
-    const std::size_t slot = j % kSlots;
-    std::memcpy(output_space(unit, side_len[slot]), side.get() + slot * room, side_len[slot]);
-    output_commit(unit, side_len[slot]);
-    consumed.store(j + 1);
+    consumed.store(b + 1);
     consumed.notify_one();
   }
 }
