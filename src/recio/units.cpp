@@ -21,6 +21,11 @@ constexpr std::size_t kFileBuffer = std::size_t{1} << 20;  // 1 MiB per directio
 constexpr std::size_t kConsoleBuffer = std::size_t{1} << 14;
 constexpr int kMaxUnit = 99;
 constexpr std::size_t kMaxShownText = 200;
+// The longest text record read. No read takes more than a few dozen values
+// from one record; a file without line ends (a device that never ends, a
+// file of binary zeros) is refused at this length instead of being gathered
+// into memory whole.
+constexpr std::size_t kMaxRecord = std::size_t{64} << 20;
 
 // A unit's byte buffer. Sizing it leaves the new bytes as they are: they are
 // always written (by a read or by a record) before they are used, so a 1 MiB
@@ -158,6 +163,8 @@ void start_output(int unit, Unit& u) {
     u.tmp_path = u.target + ".zark-tmp";
     platform::remove_file(u.tmp_path);
     if (!platform::open_file(u.tmp_path, platform::OpenMode::CreateNew, u.out, e)) {
+      // The reason belongs to the file beside it, which the report names.
+      e.reason = u.tmp_path + ": " + e.reason;
       u.tmp_path.clear();
       sys_fail(unit, u, kErrOpen, e);
     }
@@ -194,7 +201,14 @@ bool fill_input(int unit, Unit& u) {
     u.iend -= u.ipos;
     u.ipos = 0;
   }
-  if (u.iend == u.ibuf.size()) u.ibuf.resize(u.ibuf.size() * 2);  // a very long line
+  if (u.iend == u.ibuf.size()) {  // a very long line
+    if (u.ibuf.size() >= kMaxRecord) {
+      throw_io_error(kErrRead, unit, display_path(unit, u),
+                     "  record " + std::to_string(u.records + 1) + " is too long: no line end within " +
+                         std::to_string(kMaxRecord) + " bytes\r\n");
+    }
+    u.ibuf.resize(u.ibuf.size() * 2);
+  }
   platform::SysError e;
   long long n = platform::read_file(u.in, u.ibuf.data() + u.iend, u.ibuf.size() - u.iend, e);
   if (n < 0) sys_fail(unit, u, kErrRead, e);
