@@ -90,7 +90,7 @@ void BM_ListWriteFloats(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<long long>(state.iterations() * kValues));
 }
-BENCHMARK(BM_ListWriteFloats)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListWriteFloats)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_SnprintfWriteFloats(benchmark::State& state) {
   zark_bench::enter_scratch_dir();

@@ -54,7 +54,7 @@ void BM_CaseFile(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<long long>(state.iterations() * P.size()));
 }
-BENCHMARK(BM_CaseFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaseFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // One case report with its listing of 1,000,000 loaded nodes.
 void BM_CaseReport(benchmark::State& state) {
@@ -71,7 +71,7 @@ void BM_CaseReport(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<long long>(state.iterations() * P.size()));
 }
-BENCHMARK(BM_CaseReport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaseReport)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The number fields alone over the same values: the floor of the two above.
 void BM_FieldsListFloat(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // The case report: header, case codes with their words, plastic limit, the
 // loaded-node count and the table of loaded nodes.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -36,6 +37,12 @@ struct ListingLine {
   std::size_t ndim;       // 1..3 loads per line
   std::size_t column[3];  // first column of each load, from 0
   char node[32];          // the node number as I<d+3> prints it, then blanks
+  // The text of the load met last in each direction: a load group gives
+  // every node of its run the same loads, so the text is mostly made once
+  // per run of nodes and copied after that.
+  std::uint32_t last_bits[3] = {0, 0, 0};
+  char last_text[3][16];
+  std::size_t last_len[3];
 
   // The line of node k comes first.
   ListingLine(int digits, std::size_t directions, std::int32_t k)
@@ -45,6 +52,7 @@ struct ListingLine {
                static_cast<std::size_t>(d + 39)} {
     std::memset(node, ' ', sizeof node);
     field_I(node, d + 3, -1, k);
+    for (std::size_t j = 0; j < 3; ++j) last_len[j] = compact_G14_7(last_text[j], 0.0f);
   }
 
   // Room that write() needs.
@@ -60,11 +68,19 @@ struct ListingLine {
 
   // Writes the line of the current node into out[0..space()) and returns its
   // length.
-  std::size_t write(char* out, const float* row) const {
+  std::size_t write(char* out, const float* row) {
     std::memset(out, ' ', kBlankRun);
     std::memcpy(out, node, 16);
     std::size_t end = 0;
-    for (std::size_t j = 0; j < ndim; ++j) end = column[j] + compact_G14_7(out + column[j], row[j]);
+    for (std::size_t j = 0; j < ndim; ++j) {
+      const auto bits = std::bit_cast<std::uint32_t>(row[j]);
+      if (bits != last_bits[j]) {
+        last_len[j] = compact_G14_7(last_text[j], row[j]);
+        last_bits[j] = bits;
+      }
+      std::memcpy(out + column[j], last_text[j], 16);
+      end = column[j] + last_len[j];
+    }
     out[end] = '\r';
     out[end + 1] = '\n';
     return end + 2;

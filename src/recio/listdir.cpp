@@ -2,6 +2,8 @@
 #include "recio/listdir.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -116,10 +118,41 @@ constexpr std::size_t kFloatsPerRecord = kRecordWidth / kListFloatWidth;      //
 constexpr std::size_t kFloatRecord = kFloatsPerRecord * kListFloatWidth + 2;  // 77 with CR LF
 constexpr std::size_t kBlockRecords = 8192;
 
+// The fields of the values met last, by a hash of their bits. A load group
+// gives every node of its run the same loads, so most values of a case load
+// file repeat the value one or two nodes back; copying the field is cheaper
+// than making it again. Every entry holds the field of its bits (the first
+// ones that of 0.0).
+class FloatFieldMemo {
+ public:
+  FloatFieldMemo() {
+    bits_.fill(0);
+    for (auto& t : text_) field_list_float(t.data(), 0.0f);
+  }
+  // Writes the field of x to out[0..15).
+  void put(char* out, float x) {
+    const auto b = std::bit_cast<std::uint32_t>(x);
+    const std::size_t h = (b * 0x9E3779B1u) >> (32 - kLog2Entries);
+    char* t = text_[h].data();
+    if (bits_[h] != b) {
+      field_list_float(t, x);
+      bits_[h] = b;
+    }
+    std::memcpy(out, t, 8);
+    std::memcpy(out + 7, t + 7, 8);
+  }
+
+ private:
+  static constexpr int kLog2Entries = 4;
+  std::array<std::uint32_t, 1 << kLog2Entries> bits_;
+  std::array<std::array<char, kListFloatWidth>, 1 << kLog2Entries> text_;
+};
+
 // `records` whole records of floats from a, laid out in out.
 void lay_out_float_records(const float* a, std::size_t records, char* out) {
+  FloatFieldMemo memo;
   for (std::size_t r = 0; r < records; ++r, a += kFloatsPerRecord, out += kFloatRecord) {
-    for (std::size_t j = 0; j < kFloatsPerRecord; ++j) field_list_float(out + j * kListFloatWidth, a[j]);
+    for (std::size_t j = 0; j < kFloatsPerRecord; ++j) memo.put(out + j * kListFloatWidth, a[j]);
     out[kFloatRecord - 2] = '\r';
     out[kFloatRecord - 1] = '\n';
   }

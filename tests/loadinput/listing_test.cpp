@@ -5,7 +5,8 @@
 // a block and one node, and two, three and five blocks, with every width of
 // the node number from 1 to 6 digits, and the loads mix nodes that are skipped
 // (all zero, minus zero) with nodes that a NaN, an infinity or a subnormal
-// puts in the listing.
+// puts in the listing, and values that change from node to node with values
+// repeated over runs of nodes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,10 +78,14 @@ TEST_F(LoadedNodeListing, SameLinesAsTheFormatEngine) {
       m.UNITF = "kN";
       const auto ndim = static_cast<std::size_t>(NDIM);
       std::vector<float> P(static_cast<std::size_t>(NN) * ndim);
+      // Loads in runs of nodes that share a value in a direction, as load
+      // groups give them, or change from node to node; every seventh node
+      // unloaded, so that blocks hold different counts of lines.
+      float run[3] = {};
       for (std::size_t k = 0; k < static_cast<std::size_t>(NN); ++k) {
         for (std::size_t j = 0; j < ndim; ++j) {
-          // Every seventh node unloaded, so that blocks hold different counts of lines.
-          P[k * ndim + j] = k % 7 == 3 ? zero_rows[k % 2][j] : pool[next++ % pool.size()];
+          if ((k / 50) % 2 == 0 || (k + j) % 5 == 0) run[j] = pool[next++ % pool.size()];
+          P[k * ndim + j] = k % 7 == 3 ? zero_rows[k % 2][j] : run[j];
         }
       }
       const std::string got = report(m, P);
