@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows job: cross-builds zark.exe with mingw-w64 (the "windows" preset),
 # checks that it needs no DLL beside the system's, and runs the whole
-# end-to-end suite against it under Wine. Fails on any failed or skipped test.
+# end-to-end suite against it under Wine. Fails on any failed test, and when
+# the tests of what only Windows has are skipped.
 #
 #   bash tools/ci-windows.sh
 #
@@ -58,8 +59,10 @@ export ZARK_LAUNCHER="$ZARK_WINE $exe"
 log="$native/wine-e2e.log"
 status=0
 timeout 1800 ctest --test-dir "$native" -R '^e2e\.' -j2 --output-on-failure 2>&1 | tee "$log" || status=$?
-if ((status == 0)) && grep -q '(Skipped)' "$log"; then
-  echo "windows: tests were skipped under Wine; every test must run there" >&2
+# A few host-side checks skip themselves under Wine (file modes, signals,
+# address-space limits); the tests of what only Windows has must run.
+if ((status == 0)) && grep -E '^[[:space:]]*[0-9]+ - e2e\.Windows\..*\(Skipped\)' "$log"; then
+  echo "windows: the Windows tests were skipped under Wine" >&2
   status=1
 fi
 if ((status == 0)) && ! grep -q '^100% tests passed' "$log"; then

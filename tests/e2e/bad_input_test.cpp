@@ -46,6 +46,8 @@ void run_table(const std::string& file, const std::vector<BadInput>& table) {
     } else if (row.bytes == kMissing) {
       sb.remove(file);
     } else if (row.bytes == kEndless) {
+      // A host device behind a link is nothing a Windows program can open.
+      if (under_wine()) continue;
       sb.remove(file);
       std::filesystem::create_symlink("/dev/zero", sb.work_dir() + "/" + file);
     } else {
@@ -60,12 +62,20 @@ void run_table(const std::string& file, const std::vector<BadInput>& table) {
   }
 }
 
-// The record of a failed directory change in fort.22, in the start directory.
+// The record of a failed directory change in fort.22, in the start directory,
+// with the platform's code: POSIX's natively, Windows' under Wine.
+void expect_fort22(const Sandbox& sb, int posix, int windows) {
+  const std::string code = std::to_string(under_wine() ? windows : posix);
+  EXPECT_EQ(sb.read("../start/fort.22"), " ierr:" + std::string(12 - code.size(), ' ') + code + "\r\n");
+}
 void fort22_no_such_entry(const Sandbox& sb, const Reference&) {
-  EXPECT_EQ(sb.read("../start/fort.22"), " ierr:           2\r\n");
+  expect_fort22(sb, 2, 2);  // ENOENT, ERROR_FILE_NOT_FOUND
+}
+void fort22_invalid_name(const Sandbox& sb, const Reference&) {
+  expect_fort22(sb, 2, 123);  // ENOENT, ERROR_INVALID_NAME
 }
 void fort22_not_a_directory(const Sandbox& sb, const Reference&) {
-  EXPECT_EQ(sb.read("../start/fort.22"), " ierr:          20\r\n");
+  expect_fort22(sb, 20, 267);  // ENOTDIR, ERROR_DIRECTORY
 }
 
 TEST(BadInput, WorkDirDat) {
@@ -78,8 +88,8 @@ TEST(BadInput, WorkDirDat) {
                  "zark: severe (30): open failure, unit 1, file {S:work_dir.dat}\r\n  Is a directory\r\n",
                  Left::Everything},
                 {"binary garbage", std::string("\0\x01\x1b[2J\xff\r\n", 8), 24, asked, Left::Everything,
-                 fort22_no_such_entry},
-                {"a blank line", "\r\n", 24, asked, Left::Everything, fort22_no_such_entry},
+                 fort22_invalid_name},
+                {"a blank line", "\r\n", 24, asked, Left::Everything, fort22_invalid_name},
                 {"a file's name", "{W:COMKOR.DAT}\r\n", 24, asked, Left::Everything, fort22_not_a_directory},
                 {"a name cut at 255 characters", "{W}/" + std::string(300, 'a') + "\r\n", 24, asked,
                  Left::Everything, fort22_no_such_entry},
