@@ -109,10 +109,14 @@ void check_left(const Sandbox& sb, const std::map<std::string, std::string>& bef
     case Left::NoCase:
     case Left::Case1:
     case Left::Cases:
-      EXPECT_EQ(after["frame.lst"].substr(0, kOldListing.size()), kOldListing);
-      want["frame.lst"] = after["frame.lst"];
+    case Left::Outputs:
+      if (before.count("frame.lst") != 0) {
+        EXPECT_EQ(after["frame.lst"].substr(0, kOldListing.size()), kOldListing);
+        want["frame.lst"] = after["frame.lst"];
+      }
       if (left != Left::NoCase) want["1.unf"] = ref.case1;
-      if (left == Left::Cases) want["2.unf"] = ref.case2;
+      if (left == Left::Cases || left == Left::Outputs) want["2.unf"] = ref.case2;
+      if (left == Left::Outputs) want["COMKOR.DAT"] = ref.final_comkor;
       break;
     case Left::Run:
     case Left::SoundRun:

@@ -64,13 +64,15 @@ enum class Left {
   NoCase,      // COMKOR.DAT rewritten to the same bytes, no case file written
   Case1,       // 1.unf as the sound run writes it, 2.unf as it was
   Cases,       // both case files written, the last COMKOR.DAT write not done
+  Outputs,     // every output of the sound run written, the run-log entry not
   Run,         // the run ends normally
   SoundRun,    // the run ends normally with every output of the sound run
 };
 
 // Compares the working directory with its snapshot before the run. Every
 // case but Everything lets the listing grow (after its older line). Nothing
-// is left beside the outputs (no temporary file).
+// is left beside the outputs (no temporary file). Files that are not regular
+// (a directory, a link to a device) are not looked at.
 void check_left(const Sandbox& sb, const std::map<std::string, std::string>& before, Left left);
 
 // The whole error output: exactly `want` natively; under Wine only its first

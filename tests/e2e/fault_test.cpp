@@ -1,0 +1,374 @@
+// Faults around a run: writes that fail (a device that takes no data, a
+// read-only case file, a listing that is a directory), runs killed at random
+// moments, and memory that cannot be had. Whatever happens, COMKOR.DAT and
+// every case file hold either their old content or their whole new content.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "e2e/fixtures.h"
+#include "e2e/harness.h"
+#include "e2e/small_model.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZARK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARK_ASAN 1
+#endif
+#endif
+
+namespace zark::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- a run under limits ----------------------------------------------------------
+
+struct Limits {
+  std::uint64_t address_space = 0;             // RLIMIT_AS in bytes; 0: none
+  std::chrono::microseconds kill_after{-1};    // SIGKILL this long after the start; negative: never
+  bool as_nobody = false;                      // run as user and group 65534
+};
+
+struct Outcome {
+  int status = -1;      // exit status; -1 when killed
+  bool killed = false;  // ended by the SIGKILL of kill_after
+  std::string out, err;
+};
+
+// Runs the program from the start directory with its standard input on
+// /dev/null and its standard output and error in files beside the sandbox's
+// two directories. A run that has not ended after 60 s fails the test.
+Outcome run_limited(const Sandbox& sb, const std::vector<std::string>& args, const Limits& lim) {
+  Outcome o;
+  std::vector<std::string> words = launcher_words();
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const std::string out_file = sb.start_dir() + "/../stdout", err_file = sb.start_dir() + "/../stderr";
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork failed";
+    return o;
+  }
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0 || err < 0 || ::chdir(sb.start_dir().c_str()) != 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (lim.as_nobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(126);
+    }
+    if (lim.address_space > 0) {
+      rlimit r;
+      r.rlim_cur = r.rlim_max = lim.address_space;
+      if (::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(126);
+    }
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::setpgid(pid, pid);
+  int ws = 0;
+  bool done = false;
+  if (lim.kill_after.count() >= 0) {
+    std::this_thread::sleep_until(start + lim.kill_after);
+    done = ::waitpid(pid, &ws, WNOHANG) == pid;
+    if (!done) {
+      ::kill(-pid, SIGKILL);
+      o.killed = true;
+    }
+  }
+  const auto deadline = start + std::chrono::seconds(60);
+  while (!done) {
+    const pid_t r = ::waitpid(pid, &ws, WNOHANG);
+    if (r == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(-pid, SIGKILL);
+      ::waitpid(pid, &ws, 0);
+      ADD_FAILURE() << "the program did not end within 60 s";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (WIFEXITED(ws)) o.status = WEXITSTATUS(ws);
+  if (WIFSIGNALED(ws) && WTERMSIG(ws) != SIGKILL) ADD_FAILURE() << "ended by signal " << WTERMSIG(ws);
+  o.out = read_host_file(out_file);
+  o.err = read_host_file(err_file);
+  return o;
+}
+
+// ---- writes that fail ----------------------------------------------------------------
+
+struct FailedWrite {
+  const char* name;
+  void (*setup)(const Sandbox&);
+  int status;
+  std::string err;  // as in expand()
+  Left left;
+};
+
+void link_to(const Sandbox& sb, const std::string& name, const char* target) {
+  sb.remove(name);
+  fs::create_symlink(target, sb.work_dir() + "/" + name);
+}
+
+TEST(Fault, WritesThatFail) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  const std::string full = "  No space left on device\r\n";
+  const FailedWrite cases[] = {
+      // Case 1 is done; the device behind case 2's file takes nothing.
+      {"case file a link to /dev/full", [](const Sandbox& sb) { link_to(sb, "2.unf", "/dev/full"); }, 38,
+       "zark: severe (38): error during write, unit 3, file {W:2.unf}\r\n" + full, Left::Case1},
+      // The listing is written in blocks: its failure shows when it is closed,
+      // after the last COMKOR.DAT write; no run-log entry is made.
+      {"listing a link to /dev/full", [](const Sandbox& sb) { link_to(sb, "frame.lst", "/dev/full"); }, 38,
+       "zark: severe (38): error during write, unit 2, file {W:frame.lst}\r\n" + full, Left::Outputs},
+      {"listing a directory",
+       [](const Sandbox& sb) {
+         sb.remove("frame.lst");
+         sb.make_dir("frame.lst");
+       },
+       30, "zark: severe (30): open failure, unit 2, file {W:frame.lst}\r\n  Is a directory\r\n", Left::NoCase},
+      {"run log a link to /dev/full", [](const Sandbox& sb) { link_to(sb, "kor32.pst", "/dev/full"); }, 38,
+       "zark: severe (38): error during write, unit 4, file {W:kor32.pst}\r\n" + full, Left::Outputs},
+      // Nothing can be created beside COMKOR.DAT: its first rewrite fails and it stays.
+      {"no new file beside COMKOR.DAT", [](const Sandbox& sb) { sb.make_dir("COMKOR.DAT.zark-tmp"); }, 30,
+       "zark: severe (30): open failure, unit 1, file {W:COMKOR.DAT}\r\n"
+       "  {W:COMKOR.DAT.zark-tmp}: File exists\r\n",
+       Left::Everything},
+  };
+  for (const FailedWrite& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sb;
+    write_small_model(sb);
+    c.setup(sb);
+    const std::map<std::string, std::string> before = snapshot(sb);
+    RunResult r = sb.run({"frame.inc"}, "");
+    EXPECT_EQ(r.status, c.status);
+    expect_error_output(r.err, expand(sb, c.err));
+    check_left(sb, before, c.left);
+  }
+}
+
+// A case file that may not be written: the run ends when it comes to it, and
+// the file keeps its content. Root may write any file, so as root the
+// program runs as user nobody.
+TEST(Fault, ReadOnlyCaseFile) {
+  if (under_wine()) GTEST_SKIP() << "file modes and users are the host's, not the program's";
+  Sandbox sb;
+  write_small_model(sb);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    // Everything the run needs must be open to nobody.
+    for (const std::string& dir : {sb.start_dir() + "/..", sb.start_dir(), sb.work_dir()}) {
+      fs::permissions(dir, fs::perms::all);
+    }
+    for (const auto& entry : fs::directory_iterator(sb.work_dir())) {
+      fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                        fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    }
+    fs::permissions(sb.start_dir() + "/work_dir.dat", fs::perms::owner_read | fs::perms::group_read |
+                                                          fs::perms::others_read);
+  }
+  fs::permissions(sb.work_dir() + "/1.unf", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::map<std::string, std::string> before = snapshot(sb);
+  Limits lim;
+  lim.as_nobody = root;
+  Outcome o = run_limited(sb, {"frame.inc"}, lim);
+  if (o.status == 126 || o.status == 127) GTEST_SKIP() << "the program cannot be started as user nobody here";
+  EXPECT_EQ(o.status, 30);
+  expect_error_output(o.err, expand(sb, "zark: severe (30): open failure, unit 3, file {W:1.unf}\r\n"
+                                        "  Permission denied\r\n"));
+  check_left(sb, before, Left::NoCase);
+}
+
+// ---- runs killed at random moments ---------------------------------------------------
+
+int env_int(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
+}
+
+// A model of `nn` free nodes in three directions, every fourth with a code
+// row, and four cases that each load every node: large enough for a kill to
+// fall in the middle of a COMKOR.DAT or case-file write.
+void write_large_model(const Sandbox& sb, int nn) {
+  Comkor c;
+  c.counts = std::to_string(nn) + " " + std::to_string((nn + 3) / 4) + " 0 0 3 0 0";
+  std::string rows;
+  rows.reserve(static_cast<std::size_t>(nn) * 4);
+  for (int k = 1; k <= nn; k += 4) rows += std::to_string(k) + " 1 0 1\r\n";
+  c.rows = rows;
+  c.FINC = "frame.inc";
+  sb.write("COMKOR.DAT", c.text());
+  std::string cases;
+  for (int k = 1; k <= 4; ++k) {
+    cases += crlf({"0 0 0 0", "1 " + std::to_string(nn) + " " + std::to_string(k) + ". -" + std::to_string(k) +
+                                   ".5 0.25",
+                   "END"});
+  }
+  sb.write("frame.inc", loading_file("4 0 0.", "10 0.001 0", cases));
+  sb.write("frame.lst", "");
+  for (int k = 1; k <= 4; ++k) sb.write(std::to_string(k) + ".unf", "OLD CASE " + std::to_string(k) + "\r\n");
+}
+
+// Runs of a large model are killed at random moments, over and over, every
+// other one starting from what the last one left. After every kill
+// COMKOR.DAT is the old file, the file of the first rewrite or the final one,
+// and every case file its old or its whole new content; nothing else is left
+// but temporary files. Every fourth run goes to its end and must give the
+// outputs of an undisturbed run; its length sets the range of the next kill
+// times (the machine may be slower or faster than at the start).
+//
+// ZARK_KILL_ROUNDS (default 8) and ZARK_KILL_NODES (default 100000) make it
+// longer: tools/kill-soak.sh.
+TEST(Fault, KilledRunsLeaveWholeFiles) {
+  if (under_wine()) GTEST_SKIP() << "a kill of the Wine loader does not stop the program at a known point";
+  const int rounds = env_int("ZARK_KILL_ROUNDS", 8);
+  const int nn = env_int("ZARK_KILL_NODES", 100000);
+  using us = std::chrono::microseconds;
+
+  // The three states of COMKOR.DAT and the new case files, from undisturbed runs.
+  Sandbox ref;
+  write_large_model(ref, nn);
+  const std::string old_comkor = ref.read("COMKOR.DAT");
+  ref.remove("frame.inc");
+  EXPECT_EQ(run_limited(ref, {"frame.inc"}, {}).status, 29);
+  const std::string first_comkor = ref.read("COMKOR.DAT");
+  write_large_model(ref, nn);
+  auto t0 = std::chrono::steady_clock::now();
+  Outcome whole = run_limited(ref, {"frame.inc"}, {});
+  us span = std::chrono::duration_cast<us>(std::chrono::steady_clock::now() - t0);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const std::string final_comkor = ref.read("COMKOR.DAT");
+  std::map<std::string, std::string> new_case, old_case;
+  for (int k = 1; k <= 4; ++k) {
+    const std::string name = std::to_string(k) + ".unf";
+    new_case[name] = ref.read(name);
+    old_case[name] = "OLD CASE " + std::to_string(k) + "\r\n";
+  }
+
+  Sandbox sb;
+  std::mt19937_64 rng(static_cast<std::uint64_t>(env_int("ZARK_KILL_SEED", 12345)));
+  int killed = 0, whole_runs = 0, comkor_states[3] = {0, 0, 0}, cases_new = 0;
+  long long longest = span.count();
+  for (int round = 0; round < rounds; ++round) {
+    const bool to_the_end = round % 4 == 3;
+    const us at(std::uniform_int_distribution<long long>(0, span.count())(rng));
+    SCOPED_TRACE("round " + std::to_string(round) +
+                 (to_the_end ? std::string(", to the end") : ", kill after " + std::to_string(at.count()) + " us"));
+    if (round % 2 == 0) {
+      write_large_model(sb, nn);  // from the old files again
+    } else {
+      sb.write("frame.lst", "");  // the listing only grows: it is not looked at here
+    }
+    Limits lim;
+    if (!to_the_end) lim.kill_after = at;
+    t0 = std::chrono::steady_clock::now();
+    Outcome o = run_limited(sb, {"frame.inc"}, lim);
+    if (!o.killed) {
+      EXPECT_EQ(o.status, 0) << o.err;
+      ++whole_runs;
+    }
+    if (to_the_end) {
+      span = std::chrono::duration_cast<us>(std::chrono::steady_clock::now() - t0);
+      longest = std::max<long long>(longest, span.count());
+      EXPECT_EQ(sb.read("COMKOR.DAT"), final_comkor);
+    }
+    killed += o.killed ? 1 : 0;
+    const std::string comkor = sb.read("COMKOR.DAT");
+    const int state = comkor == old_comkor ? 0 : comkor == first_comkor ? 1 : comkor == final_comkor ? 2 : -1;
+    EXPECT_NE(state, -1) << "COMKOR.DAT is neither old nor whole (" << comkor.size() << " bytes)";
+    if (state >= 0) ++comkor_states[state];
+    for (const auto& [name, bytes] : new_case) {
+      const std::string now = sb.read(name);
+      EXPECT_TRUE(now == bytes || (now == old_case[name] && o.killed))
+          << name << " is neither old nor whole (" << now.size() << " bytes)";
+      cases_new += now == bytes ? 1 : 0;
+    }
+    for (const std::string& name : sb.list()) {
+      const bool known = name == "COMKOR.DAT" || name == "frame.inc" || name == "frame.lst" ||
+                         name == "kor32.pst" || new_case.count(name) != 0;
+      const bool temporary = name.size() > 9 && name.substr(name.size() - 9) == ".zark-tmp";
+      EXPECT_TRUE(known || temporary) << "left over: " << name;
+    }
+    if (HasFailure()) break;
+  }
+  std::printf("%d runs of %d free nodes (a whole run took %lld us at most): %d killed, %d whole; COMKOR.DAT left "
+              "old %d, first rewrite %d, final %d times; case files left new %d of %d times\n",
+              rounds, nn, longest, killed, whole_runs, comkor_states[0], comkor_states[1], comkor_states[2],
+              cases_new, 4 * rounds);
+
+  // What the kills left does not disturb the next run.
+  sb.write("frame.lst", "");
+  Outcome last = run_limited(sb, {"frame.inc"}, {});
+  EXPECT_EQ(last.status, 0) << last.err;
+  EXPECT_EQ(sb.read("COMKOR.DAT"), final_comkor);
+  for (const auto& [name, bytes] : new_case) EXPECT_EQ(sb.read(name), bytes) << name;
+  for (const std::string& name : sb.list()) EXPECT_EQ(name.find(".zark-tmp"), std::string::npos) << name;
+}
+
+// ---- memory that cannot be had ---------------------------------------------------------
+
+// The load array P cannot be had under an address-space limit that the node
+// arrays of COMKOR.DAT still fit in: the " ialoc=" record, the stop message,
+// exit status 1, and no case file, run log or temporary file.
+TEST(Fault, LoadArrayBeyondTheAddressSpace) {
+#ifdef ZARK_ASAN
+  GTEST_SKIP() << "an address-space limit does not work under the address sanitizer";
+#else
+  if (under_wine()) GTEST_SKIP() << "an address-space limit for Wine is not one for the program";
+  // ICOD and VNOD take 2 x 192 MiB; P would take 192 MiB more than the limit leaves.
+  const int nn = (192 << 20) / 12;
+  Sandbox sb;
+  Comkor c;
+  c.counts = std::to_string(nn) + " 0 0 0 3 0 0";
+  c.FINC = "frame.inc";
+  write_model(sb, c, loading_file("1 0 0.", "10 0.001 0", crlf({"0 0 0 0", "1 1 1. 1. 1.", "END"})));
+  sb.write("1.unf", "OLD CASE 1\r\n");
+  Limits lim;
+  lim.address_space = std::uint64_t{512} << 20;
+  Outcome o = run_limited(sb, {"frame.inc"}, lim);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, " *ZARK: Allocation Error: P\r\n");
+  const std::string ialoc = "  ialoc=          41\r\n";
+  ASSERT_GE(o.out.size(), ialoc.size()) << o.out;
+  EXPECT_EQ(o.out.substr(o.out.size() - ialoc.size()), ialoc);  // the last console record
+  EXPECT_EQ(sb.list(), (std::vector<std::string>{"1.unf", "COMKOR.DAT", "frame.inc", "frame.lst"}));
+  EXPECT_EQ(sb.read("1.unf"), "OLD CASE 1\r\n");
+  // COMKOR.DAT as its first rewrite left it: whole, with the loading file's name.
+  const std::vector<std::string> names = comkor_text_lines(sb.read("COMKOR.DAT"));
+  ASSERT_EQ(names.size(), 7u);
+  EXPECT_EQ(names[2], pad("frame.inc", 255));
+  EXPECT_EQ(names[6], pad("English", 20));
+#endif
+}
+
+}  // namespace
+}  // namespace zark::e2e
