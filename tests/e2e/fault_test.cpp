@@ -131,6 +131,9 @@ struct FailedWrite {
   int status;
   std::string err;  // as in expand()
   Left left;
+  // Under Wine a link to a host device is no file to a Windows program when
+  // it asks whether the file exists, as the open of the listing does.
+  bool host_only = false;
 };
 
 void link_to(const Sandbox& sb, const std::string& name, const char* target) {
@@ -148,7 +151,7 @@ TEST(Fault, WritesThatFail) {
       // The listing is written in blocks: its failure shows when it is closed,
       // after the last COMKOR.DAT write; no run-log entry is made.
       {"listing a link to /dev/full", [](const Sandbox& sb) { link_to(sb, "frame.lst", "/dev/full"); }, 38,
-       "zark: severe (38): error during write, unit 2, file {W:frame.lst}\r\n" + full, Left::Outputs},
+       "zark: severe (38): error during write, unit 2, file {W:frame.lst}\r\n" + full, Left::Outputs, true},
       {"listing a directory",
        [](const Sandbox& sb) {
          sb.remove("frame.lst");
@@ -164,6 +167,7 @@ TEST(Fault, WritesThatFail) {
        Left::Everything},
   };
   for (const FailedWrite& c : cases) {
+    if (c.host_only && under_wine()) continue;
     SCOPED_TRACE(c.name);
     Sandbox sb;
     write_small_model(sb);
