@@ -2,6 +2,8 @@
 // plain buffered reader to compare against.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,6 +26,15 @@ inline void write_file(const std::string& name, const std::string& bytes) {
   std::FILE* f = std::fopen(name.c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
+}
+
+// Removes a file that an iteration wrote, untimed. Files written again and
+// again would pile up dirty pages until the kernel holds the writer back to
+// the disk's pace; a removed file's pages are dropped instead.
+inline void drop_written(benchmark::State& state, const char* name) {
+  state.PauseTiming();
+  std::remove(name);
+  state.ResumeTiming();
 }
 
 // The whole file through a plain 1 MiB buffered read: the floor for any reader.

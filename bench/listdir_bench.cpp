@@ -87,6 +87,7 @@ void BM_ListWriteFloats(benchmark::State& state) {
     zark::open_unit(3, "written.txt", {zark::Status::Unknown});
     zark::list_write(3, {std::span<const float>(v)});
     zark::close_unit(3);
+    zark_bench::drop_written(state, "written.txt");
   }
   state.SetItemsProcessed(static_cast<long long>(state.iterations() * kValues));
 }
@@ -110,6 +111,7 @@ void BM_SnprintfWriteFloats(benchmark::State& state) {
       std::fwrite(line, 1, static_cast<std::size_t>(n), f);
     }
     std::fclose(f);
+    zark_bench::drop_written(state, "written.txt");
   }
   state.SetItemsProcessed(static_cast<long long>(state.iterations() * kValues));
 }

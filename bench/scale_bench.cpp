@@ -51,6 +51,7 @@ void BM_CaseFile(benchmark::State& state) {
     zark::open_unit(3, "1.unf", {zark::Status::Unknown});
     zark::list_write(3, {0, 0, 1, 0, std::span<const float>(P)});
     zark::close_unit(3);
+    zark_bench::drop_written(state, "1.unf");
   }
   state.SetItemsProcessed(static_cast<long long>(state.iterations() * P.size()));
 }
@@ -68,6 +69,7 @@ void BM_CaseReport(benchmark::State& state) {
                     {zark::Status::Old, zark::Form::Formatted, zark::Access::Append});
     zark::report_case(m, texts, 1, kNodes, P);
     zark::close_unit(zark::kListingUnit);
+    zark_bench::drop_written(state, "listing.txt");
   }
   state.SetItemsProcessed(static_cast<long long>(state.iterations() * P.size()));
 }

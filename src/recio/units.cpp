@@ -326,6 +326,20 @@ void output_commit(int unit, std::size_t used) {
   if (unit == kConsoleOut) flush_output(unit, u);
 }
 
+void output_bytes(int unit, const char* bytes, std::size_t n) {
+  Unit& u = unit_ref(unit);
+  if (unit == kConsoleOut || n < kFileBuffer / 4) {
+    std::memcpy(output_space(unit, n), bytes, n);
+    output_commit(unit, n);
+    return;
+  }
+  // A large run goes to the file as it is, after what the buffer holds.
+  start_output(unit, u);
+  flush_output(unit, u);
+  platform::SysError e;
+  if (!platform::write_file(u.out, bytes, n, e)) sys_fail(unit, u, kErrWrite, e);
+}
+
 void put_record(int unit, std::string_view bytes, bool record_end) {
   std::size_t n = bytes.size() + (record_end ? 2 : 0);
   char* p = output_space(unit, n);

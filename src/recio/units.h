@@ -63,13 +63,15 @@ void put_record(int unit, std::string_view bytes, bool record_end = true);
 // pointer to at least `n` writable bytes; `commit` then adds `used` of them.
 char* output_space(int unit, std::size_t n);
 void output_commit(int unit, std::size_t used);
+// Adds n bytes made elsewhere; a large run is written without a copy.
+void output_bytes(int unit, const char* bytes, std::size_t n);
 
 // Bulk output in two lanes. Output made of blocks that are laid out each on
 // its own (the records of a case load file, the lines of a node listing) is
 // laid out on two cores, while the unit still receives it in order and from
 // this thread alone. The blocks are taken in order by whichever thread is
 // free: a helper thread lays out the blocks it takes into a ring of side
-// buffers, up to four blocks ahead of the unit; this thread copies them into
+// buffers, up to four blocks ahead of the unit; this thread hands them to
 // the unit in their turn, and when it finds the next block not yet taken it
 // lays it out itself, straight into the unit's buffer. So the helper does
 // the larger share while this thread also pays for the writes themselves.
@@ -177,8 +179,7 @@ void write_in_lanes(int unit, std::size_t blocks, std::size_t room, const LayOut
     } else {
       const std::size_t slot = b % kSlots;
       for (std::size_t r = ready[slot].load(); r != b + 1; r = ready[slot].load()) ready[slot].wait(r);
-      std::memcpy(output_space(unit, side_len[slot]), side.get() + slot * room, side_len[slot]);
-      output_commit(unit, side_len[slot]);
+      output_bytes(unit, side.get() + slot * room, side_len[slot]);
     }
     consumed.store(b + 1);
     consumed.notify_one();
