@@ -9,6 +9,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -91,10 +95,35 @@ void write_comkor(const Model& m, int unit);
 
 // ---- topology and geometry ---------------------------------------------------
 
+// An allocator whose vectors are sized without their elements being set:
+// for arrays that a file fills whole. Their memory is then taken only as the
+// file's data arrives, so an element count of thousands of millions against
+// a file of a few bytes costs nothing before the read fails.
+template <typename T>
+struct Unset : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = Unset<U>;
+  };
+  Unset() = default;
+  template <typename U>
+  Unset(const Unset<U>&) noexcept {}  // NOLINT: rebinding converts
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <typename T>
+using FileArray = std::vector<T, Unset<T>>;
+
 // The element arrays, alive only while the self-weight is computed.
 struct Elements {
-  std::vector<std::int32_t> NI, NF;  // end nodes
-  std::vector<float> A0, S0;         // cross-section area, length
+  FileArray<std::int32_t> NI, NF;  // end nodes
+  FileArray<float> A0, S0;         // cross-section area, length
 };
 
 // Reads NI and NF from nei.unf (records 2 and 3) on `unit`.
@@ -104,19 +133,25 @@ void read_geometry(const Model& m, Elements& el, std::vector<float>& GM, int uni
 // Releases NI, NF, A0, S0.
 void release_elements(Elements& el);
 
-// Sizes an array of `count` entries (computed in 64 bits), all zero. Returns
-// false when the memory cannot be had or the count does not fit. Memory that
-// the system would grant but could not back (an NN of two thousand million)
-// counts as memory that cannot be had: writing the zeros into it would get
-// the process killed instead of reported.
-template <typename T>
-bool allocate(std::vector<T>& v, long long count) {
+// Sizes an array of `count` entries (computed in 64 bits), all zero (a
+// FileArray: not set, the file fills it). Returns false when the memory
+// cannot be had or the count does not fit. Memory that the system would grant
+// but could not back (an NN of two thousand million) counts as memory that
+// cannot be had: writing into it would get the process killed instead of
+// reported.
+template <typename T, typename Alloc>
+bool allocate(std::vector<T, Alloc>& v, long long count) {
   if (count < 0) count = 0;
   if (static_cast<unsigned long long>(count) > v.max_size()) return false;
   const unsigned long long bytes = static_cast<unsigned long long>(count) * sizeof(T);
   if (bytes > (16ULL << 20) && bytes > platform::available_memory()) return false;  // small arrays need not ask
   try {
-    v.assign(static_cast<std::size_t>(count), T{});
+    if constexpr (std::is_same_v<Alloc, Unset<T>>) {
+      v.clear();
+      v.resize(static_cast<std::size_t>(count));
+    } else {
+      v.assign(static_cast<std::size_t>(count), T{});
+    }
   } catch (...) {
     return false;
   }

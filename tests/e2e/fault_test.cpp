@@ -53,6 +53,7 @@ struct Limits {
 struct Outcome {
   int status = -1;      // exit status; -1 when killed
   bool killed = false;  // ended by the SIGKILL of kill_after
+  long max_rss_kib = 0;  // the most memory the process held
   std::string out, err;
 };
 
@@ -95,10 +96,11 @@ Outcome run_limited(const Sandbox& sb, const std::vector<std::string>& args, con
   }
   ::setpgid(pid, pid);
   int ws = 0;
+  rusage usage{};
   bool done = false;
   if (lim.kill_after.count() >= 0) {
     std::this_thread::sleep_until(start + lim.kill_after);
-    done = ::waitpid(pid, &ws, WNOHANG) == pid;
+    done = ::wait4(pid, &ws, WNOHANG, &usage) == pid;
     if (!done) {
       ::kill(-pid, SIGKILL);
       o.killed = true;
@@ -106,7 +108,7 @@ Outcome run_limited(const Sandbox& sb, const std::vector<std::string>& args, con
   }
   const auto deadline = start + std::chrono::seconds(60);
   while (!done) {
-    const pid_t r = ::waitpid(pid, &ws, WNOHANG);
+    const pid_t r = ::wait4(pid, &ws, WNOHANG, &usage);
     if (r == pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(-pid, SIGKILL);
@@ -117,6 +119,7 @@ Outcome run_limited(const Sandbox& sb, const std::vector<std::string>& args, con
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (WIFEXITED(ws)) o.status = WEXITSTATUS(ws);
+  o.max_rss_kib = usage.ru_maxrss;
   if (WIFSIGNALED(ws) && WTERMSIG(ws) != SIGKILL) ADD_FAILURE() << "ended by signal " << WTERMSIG(ws);
   o.out = read_host_file(out_file);
   o.err = read_host_file(err_file);
@@ -338,7 +341,29 @@ TEST(Fault, KilledRunsLeaveWholeFiles) {
   for (const std::string& name : sb.list()) EXPECT_EQ(name.find(".zark-tmp"), std::string::npos) << name;
 }
 
-// ---- memory that cannot be had ---------------------------------------------------------
+// ---- memory ---------------------------------------------------------------------------------
+
+// NE far beyond what nei.unf holds: the run ends with the short record's
+// report at once, without taking the memory that NE elements would need
+// (the element arrays are filled from the file, not set beforehand).
+TEST(Fault, ElementCountBeyondTheFile) {
+#ifdef ZARK_ASAN
+  GTEST_SKIP() << "the address sanitizer's own memory hides the program's";
+#else
+  if (under_wine()) GTEST_SKIP() << "the memory of the Wine loader is not the program's";
+  Sandbox sb;
+  write_small_model(sb);
+  Comkor c = small_comkor();
+  c.counts = "4 0 0 500000000 2 0 0";  // NI, NF, A0, S0: 2 GB each
+  c.LGR = "500000000 0 0 0 0";
+  sb.write("COMKOR.DAT", c.text());
+  Outcome o = run_limited(sb, {"frame.inc"}, {});
+  EXPECT_EQ(o.status, 67);
+  expect_error_output(o.err, expand(sb, "zark: severe (67): input statement requires too much data, unit 3, "
+                                        "file {W:nei.unf}\r\n  record 2 of the file\r\n"));
+  EXPECT_LT(o.max_rss_kib, 256 * 1024) << "KiB";
+#endif
+}
 
 // The load array P cannot be had under an address-space limit that the node
 // arrays of COMKOR.DAT still fit in: the " ialoc=" record, the stop message,

@@ -53,10 +53,10 @@ TEST_F(TopologyTest, ReadsEndNodesAreasAndLengths) {
   read_topology(m, el, 3);
   std::vector<float> GM = {7.0f, 7.0f};
   read_geometry(m, el, GM, 3);
-  EXPECT_EQ(el.NI, (Ints{1, 2, 3}));
-  EXPECT_EQ(el.NF, (Ints{2, 3, 4}));
-  EXPECT_EQ(el.A0, (Reals{0.5f, 0.25f, 2.0f}));
-  EXPECT_EQ(el.S0, (Reals{3.0f, 4.0f, 5.0f}));
+  EXPECT_EQ(Ints(el.NI.begin(), el.NI.end()), (Ints{1, 2, 3}));
+  EXPECT_EQ(Ints(el.NF.begin(), el.NF.end()), (Ints{2, 3, 4}));
+  EXPECT_EQ(Reals(el.A0.begin(), el.A0.end()), (Reals{0.5f, 0.25f, 2.0f}));
+  EXPECT_EQ(Reals(el.S0.begin(), el.S0.end()), (Reals{3.0f, 4.0f, 5.0f}));
   EXPECT_EQ(GM, Reals(5, 0.0f));
 
   release_elements(el);
