@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -72,6 +73,18 @@ void make_unformatted() {
   done = true;
 }
 
+long long file_size(const char* name) {
+  std::FILE* f = std::fopen(name, "rb");
+  std::fseek(f, 0, SEEK_END);
+  const long long n = std::ftell(f);
+  std::fclose(f);
+  return n;
+}
+
+// Values read list-directed from COMKOR.DAT: record 1, the rows (a node
+// number and three values each), records 4 to 8.
+constexpr long long kComkorValues = 7 + 2LL * kRows * 4 + 5 + 35 + 6 + 1 + 7;
+
 void BM_ReadComkor(benchmark::State& state) {
   make_comkor();
   for (auto _ : state) {
@@ -79,12 +92,15 @@ void BM_ReadComkor(benchmark::State& state) {
     zark::read_comkor(m, 1);
     benchmark::DoNotOptimize(m.ICOD.data());
   }
+  state.SetItemsProcessed(state.iterations() * kComkorValues);
+  state.SetBytesProcessed(state.iterations() * file_size("COMKOR.DAT"));
 }
 BENCHMARK(BM_ReadComkor)->Unit(benchmark::kMillisecond);
 
 void BM_PlainReadComkor(benchmark::State& state) {
   make_comkor();
   for (auto _ : state) benchmark::DoNotOptimize(zark_bench::plain_read("COMKOR.DAT"));
+  state.SetBytesProcessed(state.iterations() * file_size("COMKOR.DAT"));
 }
 BENCHMARK(BM_PlainReadComkor)->Unit(benchmark::kMillisecond);
 
@@ -100,6 +116,7 @@ void BM_ReadTopologyAndGeometry(benchmark::State& state) {
     zark::read_geometry(m, el, GM, 3);
     benchmark::DoNotOptimize(el.S0.data());
   }
+  state.SetBytesProcessed(state.iterations() * (file_size("nei.unf") + file_size("x0.unf")));
 }
 BENCHMARK(BM_ReadTopologyAndGeometry)->Unit(benchmark::kMillisecond);
 
@@ -109,7 +126,33 @@ void BM_PlainReadTopologyAndGeometry(benchmark::State& state) {
     benchmark::DoNotOptimize(zark_bench::plain_read("nei.unf"));
     benchmark::DoNotOptimize(zark_bench::plain_read("x0.unf"));
   }
+  state.SetBytesProcessed(state.iterations() * (file_size("nei.unf") + file_size("x0.unf")));
 }
 BENCHMARK(BM_PlainReadTopologyAndGeometry)->Unit(benchmark::kMillisecond);
+
+// The same bytes read with fread straight into four new zeroed arrays and
+// GM, as the readers fill theirs: the floor that includes the memory.
+void BM_PlainReadIntoArrays(benchmark::State& state) {
+  make_unformatted();
+  for (auto _ : state) {
+    std::vector<std::int32_t> NI(kElements), NF(kElements);
+    std::vector<float> A0(kElements), S0(kElements), GM(kNodes);
+    std::FILE* f = std::fopen("nei.unf", "rb");
+    std::fseek(f, 4 + 12 + 4 + 4, SEEK_SET);
+    benchmark::DoNotOptimize(std::fread(NI.data(), 4, kElements, f));
+    std::fseek(f, 8, SEEK_CUR);
+    benchmark::DoNotOptimize(std::fread(NF.data(), 4, kElements, f));
+    std::fclose(f);
+    f = std::fopen("x0.unf", "rb");
+    std::fseek(f, 4 + 12 + 4 + 4, SEEK_SET);
+    benchmark::DoNotOptimize(std::fread(A0.data(), 4, kElements, f));
+    std::fseek(f, 4 + 4 + 12 + 4 + 4, SEEK_CUR);
+    benchmark::DoNotOptimize(std::fread(S0.data(), 4, kElements, f));
+    std::fclose(f);
+    benchmark::DoNotOptimize(S0.data());
+  }
+  state.SetBytesProcessed(state.iterations() * (file_size("nei.unf") + file_size("x0.unf")));
+}
+BENCHMARK(BM_PlainReadIntoArrays)->Unit(benchmark::kMillisecond);
 
 }  // namespace
