@@ -45,10 +45,12 @@ void compute_self_weight(const Model& m, std::vector<float>& GM, int unit) {
     w = w * m.RO[static_cast<std::size_t>(k)];
     w = w * el.A0[i];
     w = w * el.S0[i];
-    for (std::int32_t node : {el.NI[i], el.NF[i]}) {
+    // NI is record 2 of nei.unf, NF record 3.
+    for (int end = 0; end < 2; ++end) {
+      const std::int32_t node = end == 0 ? el.NI[i] : el.NF[i];
       if (node < 1) {
-        stop_run(" *ZARK: " + platform::full_path("nei.unf") + ": element " + std::to_string(e) +
-                 " has the end node " + std::to_string(node) + ", below 1");
+        stop_run(" *ZARK: " + platform::full_path("nei.unf") + ", record " + std::to_string(end + 2) +
+                 ": element " + std::to_string(e) + " has the end node " + std::to_string(node) + ", below 1");
       }
       if (node <= nn) GM[static_cast<std::size_t>(node - 1)] += w;
     }

@@ -77,8 +77,8 @@ void read_comkor(Model& m, int unit) {
   open_unit(unit, kComkor, {Status::Old});
   list_read(unit, {m.NN, m.NRCOD, m.NRVAL, m.NE, m.NDIM, m.NC6, m.NC7});
   if (m.NDIM > 3) {
-    stop_run(" *ZARK: " + unit_path(unit) + ": NDIM = " + std::to_string(m.NDIM) +
-             " is more than 3 directions");
+    stop_run(" *ZARK: " + unit_path(unit) + ", record " + std::to_string(record_number(unit)) + ": NDIM = " +
+             std::to_string(m.NDIM) + " is more than 3 directions");
   }
   create_node_array(m.ICOD, m, unit);
   read_rows(m, m.ICOD, m.NRCOD, unit);

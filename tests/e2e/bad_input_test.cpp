@@ -153,6 +153,8 @@ TEST(BadInput, ComkorDat) {
           {"a directory in its place", kDirectory, 30,
            "zark: severe (30): open failure, unit 1, file {W:COMKOR.DAT}\r\n  Is a directory\r\n",
            Left::Everything},
+          {"NDIM above 3", comkor_with([](Comkor& c) { c.counts = "4 0 0 3\r\n4 0 0"; }), 1,
+           " *ZARK: {W:COMKOR.DAT}, record 2: NDIM = 4 is more than 3 directions\r\n", Left::Everything},
           // Counts of rows that are negative read no row; the counts written are those of the rows.
           {"negative row counts", comkor_with([](Comkor& c) { c.counts = "4 -3 -1 3 2 0 0"; }), 0, "",
            Left::SoundRun},
@@ -286,8 +288,8 @@ TEST(BadInput, NeiUnf) {
            Left::NoCase},
           {"a directory in its place", kDirectory, 30,
            "zark: severe (30): open failure, unit 3, file {W:nei.unf}\r\n  Is a directory\r\n", Left::NoCase},
-          {"an end node of -2^31", small_nei(ints({1, -2147483647 - 1, 3})), 1,
-           " *ZARK: {W:nei.unf}: element 2 has the end node -2147483648, below 1\r\n", Left::NoCase},
+          {"an end node of -2^31", small_nei(ints({1, 2, 3}), ints({2, -2147483647 - 1, 5})), 1,
+           " *ZARK: {W:nei.unf}, record 3: element 2 has the end node -2147483648, below 1\r\n", Left::NoCase},
           // Any end node above NN is a support, the largest too.
           {"an end node of 2^31-1", small_nei(ints({1, 2, 3}), ints({2, 3, 2147483647})), 0, "", Left::SoundRun},
           {"records longer than NE", small_nei(ints({1, 2, 3, 4}), ints({2, 3, 5, 1})), 0, "", Left::SoundRun},
