@@ -73,8 +73,11 @@ void output_bytes(int unit, const char* bytes, std::size_t n);
 // free: a helper thread lays out the blocks it takes into a ring of side
 // buffers, up to four blocks ahead of the unit; this thread hands them to
 // the unit in their turn, and when it finds the next block not yet taken it
-// lays it out itself, straight into the unit's buffer. So the helper does
-// the larger share while this thread also pays for the writes themselves.
+// lays it out itself, straight into the unit's buffer. While it waits for a
+// block that the helper is still laying out, it lays out the next untaken
+// ones into their side buffers. So neither thread idles while the ring has
+// room, and the helper does the larger share while this thread also pays
+// for the writes themselves.
 // Without memory for the side buffers or without a second thread, this
 // thread lays out every block.
 //
@@ -177,8 +180,19 @@ void write_in_lanes(int unit, std::size_t blocks, std::size_t room, const LayOut
     if (taken.compare_exchange_strong(expected, b + 1)) {
       output_commit(unit, lay_out(b, output_space(unit, room)));
     } else {
+      // The helper has block b. Until it is ready this thread lays out the
+      // next blocks that nobody has taken into their side buffers, as far as
+      // the ring has room, rather than wait.
       const std::size_t slot = b % kSlots;
-      for (std::size_t r = ready[slot].load(); r != b + 1; r = ready[slot].load()) ready[slot].wait(r);
+      for (std::size_t r = ready[slot].load(); r != b + 1; r = ready[slot].load()) {
+        std::size_t c = taken.load();
+        if (c < blocks && c < b + kSlots && taken.compare_exchange_strong(c, c + 1)) {
+          side_len[c % kSlots] = lay_out(c, side.get() + (c % kSlots) * room);
+          ready[c % kSlots].store(c + 1);
+          continue;
+        }
+        ready[slot].wait(r);
+      }
       output_bytes(unit, side.get() + slot * room, side_len[slot]);
     }
     consumed.store(b + 1);
