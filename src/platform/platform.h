@@ -58,7 +58,8 @@ struct ConsoleInput {
 };
 
 // One line from standard input without its LF (a CR before the LF is removed
-// too). Returns false at the end of the input with nothing read.
+// too). Returns false at the end of the input with nothing read; on POSIX also
+// when no line end comes within 64 MiB (standard input from a device).
 bool console_read_line(ConsoleInput& in, std::string& line);
 
 // Waits until a key is waiting on the console, without taking it out of the

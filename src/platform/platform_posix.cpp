@@ -152,6 +152,11 @@ bool console_write(const char* data, std::size_t n) { return write_all(STDOUT_FI
 
 bool error_write(const char* data, std::size_t n) { return write_all(STDERR_FILENO, data, n); }
 
+// A console line answers a prompt with at most a file name. Standard input
+// without a line end within this many bytes (a device such as /dev/zero) is
+// taken as ended instead of being gathered into memory without bound.
+constexpr std::size_t kMaxConsoleLine = std::size_t{64} << 20;
+
 bool console_read_line(ConsoleInput& in, std::string& line) {
   line.clear();
   bool got_any = false;
@@ -172,6 +177,10 @@ bool console_read_line(ConsoleInput& in, std::string& line) {
     }
     line.append(start, avail);
     in.pos = in.len;
+    if (line.size() > kMaxConsoleLine) {
+      line.clear();
+      return false;
+    }
   }
   // The input ended; a last line without LF still counts.
   if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -48,6 +48,7 @@ struct Limits {
   std::uint64_t address_space = 0;             // RLIMIT_AS in bytes; 0: none
   std::chrono::microseconds kill_after{-1};    // SIGKILL this long after the start; negative: never
   bool as_nobody = false;                      // run as user and group 65534
+  const char* stdin_path = "/dev/null";        // what standard input reads
 };
 
 struct Outcome {
@@ -58,8 +59,8 @@ struct Outcome {
 };
 
 // Runs the program from the start directory with its standard input on
-// /dev/null and its standard output and error in files beside the sandbox's
-// two directories. A run that has not ended after 60 s fails the test.
+// lim.stdin_path and its standard output and error in files beside the
+// sandbox's two directories. A run that has not ended after 60 s fails the test.
 Outcome run_limited(const Sandbox& sb, const std::vector<std::string>& args, const Limits& lim) {
   Outcome o;
   std::vector<std::string> words = launcher_words();
@@ -76,7 +77,7 @@ Outcome run_limited(const Sandbox& sb, const std::vector<std::string>& args, con
   }
   if (pid == 0) {
     ::setpgid(0, 0);
-    const int in = ::open("/dev/null", O_RDONLY);
+    const int in = ::open(lim.stdin_path, O_RDONLY);
     const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (in < 0 || out < 0 || err < 0 || ::chdir(sb.start_dir().c_str()) != 0) ::_exit(126);
@@ -342,6 +343,24 @@ TEST(Fault, KilledRunsLeaveWholeFiles) {
 }
 
 // ---- memory ---------------------------------------------------------------------------------
+
+// Standard input from a device without line ends: the dialogue's read takes
+// it as the end of the console input once 64 MiB hold no line end, instead
+// of gathering it into memory without bound.
+TEST(Fault, EndlessStandardInput) {
+  if (under_wine() || !fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero for the program";
+  Sandbox sb;
+  write_small_model(sb);
+  const std::map<std::string, std::string> before = snapshot(sb);
+  Limits lim;
+  lim.stdin_path = "/dev/zero";
+  Outcome o = run_limited(sb, {}, lim);
+  EXPECT_EQ(o.status, 24);
+  EXPECT_EQ(o.err, "zark: severe (24): end-of-file during read, unit -4, file CONIN$\r\n"
+                   "  the file holds no record\r\n");
+  EXPECT_EQ(o.out, kStarted + confirm_prompt("frame.inc"));
+  check_left(sb, before, Left::Everything);
+}
 
 // NE far beyond what nei.unf holds: the run ends with the short record's
 // report at once, without taking the memory that NE elements would need
