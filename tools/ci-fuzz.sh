@@ -5,6 +5,8 @@
 # Fails on any crash, leak, hang (an input running 10 s), memory blow-up,
 # sanitizer report or failed check of a target. The inputs that failed are
 # kept in build/fuzz/artifacts/; libFuzzer also prints small ones in Base64.
+# Once the fault is fixed, such an input goes to fuzz/regressions/<target>/,
+# which the replay below runs every time.
 #
 # ZARK_FUZZ_SECONDS: fuzzing time per target (default 12).
 set -euo pipefail
