@@ -71,13 +71,13 @@ void output_bytes(int unit, const char* bytes, std::size_t n);
 // laid out on two cores, while the unit still receives it in order and from
 // this thread alone. The blocks are taken in order by whichever thread is
 // free: a helper thread lays out the blocks it takes into a ring of side
-// buffers, up to four blocks ahead of the unit; this thread hands them to
+// buffers, up to eight blocks ahead of the unit; this thread hands them to
 // the unit in their turn, and when it finds the next block not yet taken it
 // lays it out itself, straight into the unit's buffer. While it waits for a
 // block that the helper is still laying out, it lays out the next untaken
-// ones into their side buffers. So neither thread idles while the ring has
-// room, and the helper does the larger share while this thread also pays
-// for the writes themselves.
+// blocks, up to three past the one it waits for, into their side buffers,
+// which leaves the helper room in the ring. So the helper takes the larger
+// share while this thread also pays for the writes themselves.
 // Without memory for the side buffers or without a second thread, this
 // thread lays out every block.
 //
@@ -126,7 +126,8 @@ void write_in_lanes(int unit, std::size_t blocks, std::size_t room, const LayOut
   auto one_lane = [&] {
     for (std::size_t b = 0; b < blocks; ++b) output_commit(unit, lay_out(b, output_space(unit, room)));
   };
-  constexpr std::size_t kSlots = 4;
+  constexpr std::size_t kSlots = 8;
+  constexpr std::size_t kAhead = 3;
   std::unique_ptr<char[]> side;
   if (blocks >= 2) {
     try {
@@ -180,13 +181,13 @@ void write_in_lanes(int unit, std::size_t blocks, std::size_t room, const LayOut
     if (taken.compare_exchange_strong(expected, b + 1)) {
       output_commit(unit, lay_out(b, output_space(unit, room)));
     } else {
-      // The helper has block b. Until it is ready this thread lays out the
-      // next blocks that nobody has taken into their side buffers, as far as
-      // the ring has room, rather than wait.
+      // The helper has block b. Rather than wait for it, this thread lays out
+      // the next untaken blocks into their side buffers, up to kAhead blocks
+      // past b, so that half of the ring stays free for the helper.
       const std::size_t slot = b % kSlots;
       for (std::size_t r = ready[slot].load(); r != b + 1; r = ready[slot].load()) {
         std::size_t c = taken.load();
-        if (c < blocks && c < b + kSlots && taken.compare_exchange_strong(c, c + 1)) {
+        if (c <= b + kAhead && c < blocks && taken.compare_exchange_strong(c, c + 1)) {
           side_len[c % kSlots] = lay_out(c, side.get() + (c % kSlots) * room);
           ready[c % kSlots].store(c + 1);
           continue;

@@ -67,12 +67,13 @@ class CaseFileRecords : public testing_support::ScratchDir {};
 // A list-directed write of the case codes and an array of floats, against
 // the records built field by field: 80 columns at most, integers in 12,
 // floats in 15. The sizes put the whole records of the array on either side
-// of one block, and in 1, 2, 3, 5 and 6 blocks, full or with a partial last one.
+// of one block, and in 1, 2, 3, 5, 6 and 11 blocks (more than the side buffers
+// of the two lanes), full or with a partial last one.
 TEST_F(CaseFileRecords, SameBytesAsFieldByFieldAtEveryBlockCount) {
   // Rows of three values: runs of rows that repeat some of their values, as
   // the load groups of a case give them, between rows of values that all
   // differ.
-  const std::vector<float> fresh = awkward_floats(204811, 23);
+  const std::vector<float> fresh = awkward_floats(450011, 23);
   std::vector<float> pool(fresh.size());
   for (std::size_t k = 0; k < pool.size(); ++k) {
     const bool repeat = k >= 3 && (k / 600) % 2 == 1 && k % 3 != 2;
@@ -80,7 +81,8 @@ TEST_F(CaseFileRecords, SameBytesAsFieldByFieldAtEveryBlockCount) {
   }
   for (std::size_t n : {std::size_t{0}, std::size_t{3}, std::size_t{40962}, std::size_t{40963},
                         std::size_t{40968}, std::size_t{81923}, std::size_t{100001}, std::size_t{122884},
-                        std::size_t{180000}, std::size_t{204811}}) {
+                        std::size_t{180000}, std::size_t{204811},
+                        std::size_t{450011}}) {
     for (bool codes : {true, false}) {
       SCOPED_TRACE(std::to_string(n) + (codes ? " values after the codes" : " values alone"));
       const std::span<const float> a(pool.data(), n);
