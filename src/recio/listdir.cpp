@@ -74,23 +74,64 @@ bool parse_float(std::string_view t, float& v) {
   if (neg) out[n++] = '-';
   std::size_t j = 0;
   int digits = 0;
-  while (j < body.size() && body[j] >= '0' && body[j] <= '9') out[n++] = body[j++], ++digits;
+  // On the way, the digits as an integer w (while they fit) and the power
+  // of ten of its last digit.
+  std::uint64_t w = 0;
+  int w_digits = 0;  // digits in w from the first nonzero one
+  int w_exp = 0;
+  auto digit = [&](bool decimal) {
+    const char c = body[j++];
+    out[n++] = c;
+    ++digits;
+    if (w_digits < 19) {
+      w = w * 10 + static_cast<std::uint64_t>(c - '0');
+      w_digits += w != 0;
+      w_exp -= decimal;
+    } else {
+      w_digits = 99;  // more digits than w holds
+    }
+  };
+  while (j < body.size() && body[j] >= '0' && body[j] <= '9') digit(false);
   if (j < body.size() && body[j] == '.') {
     out[n++] = body[j++];
-    while (j < body.size() && body[j] >= '0' && body[j] <= '9') out[n++] = body[j++], ++digits;
+    while (j < body.size() && body[j] >= '0' && body[j] <= '9') digit(true);
   }
   if (digits == 0) return false;
+  int e10 = 0;  // the exponent's value while it has at most four digits
+  bool e10_small = true;
   if (j < body.size()) {
     char e = body[j];
     if (e != 'e' && e != 'E' && e != 'd' && e != 'D') return false;
     out[n++] = 'e';
     ++j;
-    if (j < body.size() && (body[j] == '+' || body[j] == '-')) out[n++] = body[j++];
-    if (j == body.size()) return false;
-    while (j < body.size()) {
-      if (body[j] < '0' || body[j] > '9') return false;
+    bool e_neg = false;
+    if (j < body.size() && (body[j] == '+' || body[j] == '-')) {
+      e_neg = body[j] == '-';
       out[n++] = body[j++];
     }
+    if (j == body.size()) return false;
+    int e_digits = 0;
+    while (j < body.size()) {
+      if (body[j] < '0' || body[j] > '9') return false;
+      if (++e_digits <= 4) {
+        e10 = e10 * 10 + (body[j] - '0');
+      } else {
+        e10_small = false;
+      }
+      out[n++] = body[j++];
+    }
+    if (e_neg) e10 = -e10;
+  }
+  // An integer below 2^24 and a power of ten up to 10^10 are both exact
+  // float32 values, so one float32 multiplication or division rounds the
+  // decimal value correctly: the common case, without the general routine.
+  static constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  const int p10 = w_exp + e10;
+  if (w_digits <= 19 && e10_small && w < (std::uint64_t{1} << 24) && p10 >= -10 && p10 <= 10) {
+    float f = static_cast<float>(w);
+    f = p10 < 0 ? f / kPow10f[-p10] : f * kPow10f[p10];
+    v = neg ? -f : f;
+    return true;
   }
   float parsed = 0;
   auto r = std::from_chars(out, out + n, parsed, std::chars_format::general);
@@ -240,6 +281,12 @@ ListRead::ListRead(int unit) : unit_(unit) {
 // blank). The end of the file ends the run.
 char ListRead::skip_blanks() {
   for (;;) {
+    // Fields written in fixed widths stand behind runs of blanks: eight at a time.
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    for (std::uint64_t w; i_ + 8 <= rec_.size(); i_ += 8) {
+      std::memcpy(&w, rec_.data() + i_, 8);
+      if (w != kBlanks) break;
+    }
     while (i_ < rec_.size() && is_blank(rec_[i_])) ++i_;
     if (i_ < rec_.size()) return rec_[i_];
     if (!next_record(unit_, rec_)) unit_error(unit_, kErrEof);
@@ -268,12 +315,19 @@ bool ListRead::next_value(std::string_view& value, std::size_t& col, bool& null)
       null = true;  // two commas with only blanks between them
       return true;
     }
-    std::size_t start = i_;
-    while (i_ < rec_.size() && !ends_value(rec_[i_])) ++i_;
+    // The value runs to the next blank, comma or slash; a repeat sign in it
+    // is noted on the way. (Digits and letters lie above all of these.)
+    const std::size_t start = i_;
+    std::size_t star = std::string_view::npos;
+    for (; i_ < rec_.size(); ++i_) {
+      const char ch = rec_[i_];
+      if (static_cast<unsigned char>(ch) > '/') continue;
+      if (ends_value(ch)) break;
+      if (ch == '*' && star == std::string_view::npos) star = i_ - start;
+    }
     std::string_view tok = rec_.substr(start, i_ - start);
     col = start + 1;
     sep_seen_ = false;
-    std::size_t star = tok.find('*');
     if (star == std::string_view::npos) {
       value = tok;
       null = false;
