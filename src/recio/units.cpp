@@ -71,6 +71,10 @@ struct Unit {
   std::string tmp_path;  // non-empty while a rewrite goes to a temporary file
   std::string target;    // the file the rewrite replaces (links followed)
   bool wrote = false;
+  // Opened with status unknown on a missing file: it reads as empty, and it
+  // comes into being when its unit is closed (with what was written, or
+  // empty). A run that fails before the close leaves no empty file behind.
+  bool fresh = false;
   ByteBuffer obuf;
   std::size_t oused = 0;
 };
@@ -182,12 +186,16 @@ void start_input(int unit, Unit& u) {
     u.name = "fort." + std::to_string(unit);
     u.path = platform::full_path(u.name);
   }
+  u.ipos = u.iend = 0;
+  if (u.fresh) {  // nothing to read yet
+    u.ieof = true;
+    return;
+  }
   platform::SysError e;
   if (!platform::open_file(u.name, platform::OpenMode::Read, u.in, e)) {
     sys_fail(unit, u, e.not_found ? kErrNotFound : kErrOpen, e);
   }
   u.ibuf.resize(kFileBuffer);
-  u.ipos = u.iend = 0;
   u.ieof = false;
 }
 
@@ -255,15 +263,8 @@ void open_unit(int unit, std::string_view name, OpenSpec spec) {
   }
   if (spec.access == Access::Append) {
     start_output(unit, u);
-  } else if (!exists) {
-    // Status unknown: the open creates a missing file empty. What is written
-    // later still goes through the replacement at the close.
-    platform::FileHandle f;
-    if (!platform::open_file(u.name, platform::OpenMode::Append, f, e)) {
-      u.connected = false;
-      sys_fail(unit, u, kErrOpen, e);
-    }
-    platform::close_file(f, e);
+  } else {
+    u.fresh = !exists;
   }
 }
 
@@ -281,6 +282,11 @@ void close_unit(int unit) {
     } else if (!platform::close_file(u.out, e)) {
       sys_fail(unit, u, kErrWrite, e);
     }
+  } else if (u.fresh) {
+    // Never written: the file is created empty.
+    platform::FileHandle f;
+    if (!platform::open_file(u.name, platform::OpenMode::Append, f, e)) sys_fail(unit, u, kErrOpen, e);
+    platform::close_file(f, e);
   }
   close_input(u);
   u = Unit{};

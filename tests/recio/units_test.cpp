@@ -170,14 +170,17 @@ TEST_F(UnitsTest, AFailedRewriteLeavesTheOldFileWhole) {
 
 TEST_F(UnitsTest, StatusUnknownCreatesAMissingFile) {
   open_unit(1, "empty.dat", {Status::Unknown});
-  EXPECT_TRUE(fs::exists("empty.dat"));  // by the open itself
   close_unit(1);
   EXPECT_EQ(get_file("empty.dat"), "");
-  // A read from the new file meets its end, not a missing file.
+  // A read from the new file meets its end, not a missing file; a run that
+  // fails before the close leaves no empty file behind.
   open_unit(1, "fresh.dat", {Status::Unknown});
   EXPECT_EQ(run_error([] { list_read(1, {}); }).status(), 24);
+  open_unit(2, "half.dat", {Status::Unknown});
+  put_record(2, "half");
   finish_units();
-  EXPECT_EQ(get_file("fresh.dat"), "");
+  EXPECT_FALSE(fs::exists("fresh.dat"));
+  EXPECT_FALSE(fs::exists("half.dat"));
   open_unit(1, "new.dat", {Status::Unknown});
   put_record(1, "n");
   close_unit(1);
