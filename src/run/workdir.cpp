@@ -8,7 +8,11 @@
 namespace zark {
 
 void set_working_directory() {
-  const std::string path = platform::current_directory() + platform::path_separator() + "work_dir.dat";
+  // The start directory's full name; a root ("/", "C:\\") already ends in
+  // the separator.
+  std::string path = platform::current_directory();
+  if (path.empty() || path.back() != platform::path_separator()) path += platform::path_separator();
+  path += "work_dir.dat";
   text<255> WDIR;
   open_unit(1, path, {Status::Old});
   read_line_A(1, WDIR.data(), WDIR.size());
