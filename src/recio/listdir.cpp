@@ -126,7 +126,12 @@ bool parse_float(std::string_view t, float& v) {
   // float32 values, so one float32 multiplication or division rounds the
   // decimal value correctly: the common case, without the general routine.
   static constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-  const int p10 = w_exp + e10;
+  int p10 = w_exp + e10;
+  // Zeros that end the digits ("6.0000000E+00") only move the power of ten.
+  while (w >= (std::uint64_t{1} << 24) && w % 10 == 0) {
+    w /= 10;
+    ++p10;
+  }
   if (w_digits <= 19 && e10_small && w < (std::uint64_t{1} << 24) && p10 >= -10 && p10 <= 10) {
     float f = static_cast<float>(w);
     f = p10 < 0 ? f / kPow10f[-p10] : f * kPow10f[p10];

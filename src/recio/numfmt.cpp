@@ -597,7 +597,25 @@ void field_G(char* out, int w, int d, int scale, float x) {
   fill(out + w - 4, 4, ' ');
 }
 
-void field_list_int(char* out, std::int32_t v) { field_I(out, kListIntWidth, -1, v); }
+// The list-directed integer field: COMKOR.DAT's node rows hold millions. Up
+// to eight digits come from one word of digits whose leading zeros turn
+// into blanks.
+void field_list_int(char* out, std::int32_t v) {
+  const u32 a = v < 0 ? 0u - static_cast<u32>(v) : static_cast<u32>(v);
+  if (std::endian::native != std::endian::little || a >= 100000000u) {
+    field_I(out, kListIntWidth, -1, v);
+    return;
+  }
+  constexpr u64 kBlanks = 0x2020202020202020ull;
+  u64 digits = encode8(a);
+  // Leading zeros, in the low bytes; zero itself keeps its last digit.
+  const int lead = a == 0 ? 7 : std::countr_zero(digits - 0x3030303030303030ull) / 8;
+  const u64 mask = lead == 0 ? 0 : ~u64{0} >> (64 - 8 * lead);
+  digits = (digits & ~mask) | (kBlanks & mask);
+  std::memcpy(out, &kBlanks, 4);
+  std::memcpy(out + 4, &digits, 8);
+  if (v < 0) out[3 + lead] = '-';
+}
 
 void field_list_short(char* out, std::int16_t v) { field_I(out, kListShortWidth, -1, v); }
 

@@ -1,6 +1,7 @@
-// The fast output paths against the format engine, value for value: the
-// compact G14.7 text of the node listing, and the float records of a case
-// load file, which large arrays lay out in blocks on two threads.
+// The fast output paths against the format engine or the C library, value
+// for value: the compact G14.7 text of the node listing, the list-directed
+// integer field, and the float records of a case load file, which large
+// arrays lay out in blocks on two threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,6 +51,24 @@ TEST(CompactG14_7, SameTextAsInternalWriteAndCOMPACT) {
     ASSERT_EQ(std::string(out, 16), want.substr(0, 16)) << describe(x);
     ASSERT_EQ(std::string(out + 16, 8), std::string(8, '#')) << describe(x) << ": wrote past 16 bytes";
     ASSERT_EQ(n, want.find_last_not_of(' ') + 1) << describe(x);
+  }
+}
+
+TEST(ListIntField, SameTextAsPrintf) {
+  std::mt19937 gen(4);
+  std::vector<std::int32_t> values{0, 1, -1, 9, -9, 10, 99999999, -99999999, 100000000, -100000000,
+                                   2147483647, -2147483647 - 1};
+  for (int i = 0; i < 200000; ++i) {
+    const auto bits = static_cast<std::int32_t>(gen());
+    values.push_back(bits >> (gen() % 32));  // every count of digits
+  }
+  for (std::int32_t v : values) {
+    char out[kListIntWidth + 1];
+    out[kListIntWidth] = '#';
+    field_list_int(out, v);
+    char want[16];
+    std::snprintf(want, sizeof want, "%12d", v);
+    ASSERT_EQ(std::string(out, kListIntWidth + 1), std::string(want) + "#") << v;
   }
 }
 

@@ -50,10 +50,13 @@ TEST_F(FloatReading, SameValuesAsStrtof) {
     }
     texts.push_back(t);
   }
-  // Long runs of digits and zeros around the 19 that the short path counts.
+  // Long runs of digits and zeros around the 19 that the short path counts,
+  // and digits ending in zeros.
   for (const char* t : {"1234567890123456789", "12345678901234567890", "0.00000000000000000000012345",
                         "16777215", "16777216", "16777217", "1677721.7", "1e10", "1e11", "1e-10", "1e-11",
-                        "9999999999999999999e-19", "0.1", "-0.0", "0", "3.4028235E+38", "1.4E-45"}) {
+                        "9999999999999999999e-19", "0.1", "-0.0", "0", "3.4028235E+38", "1.4E-45",
+                        "6.0000000E+00", "-2.5000000E-05", "1.8500000E+01", "9.000000000000000000E+5",
+                        "167772150", "1677721500000e-5"}) {
     texts.push_back(t);
   }
   // The list-directed fields themselves.
