@@ -2,7 +2,7 @@
 # Runs ZARK end to end on generated models of growing size and sets its cost
 # beside the cost of just writing its output.
 #
-#   bench/run-scale.sh [-d DIR] [-n RUNS] [-b ZARK] [-B BEFORE] [-s REFDIR | -c REFDIR] [SIZE ...]
+#   bench/run-scale.sh [-d DIR] [-n RUNS] [-b ZARK] [-B BEFORE] [-s REFDIR | -c REFDIR] [-v] [SIZE ...]
 #
 #   SIZE       small, medium, large (default: all three), see bench/gen_model.py
 #   -d DIR     where the models are generated and run (default: build/scale);
@@ -15,6 +15,7 @@
 #   -s REFDIR  save the outputs of the last run of each size under REFDIR/SIZE
 #   -c REFDIR  compare them byte for byte with those saved there (the listing
 #              with its clock masked)
+#   -v         also show every run's figures (on the error output)
 #
 # One round per run and size: ZARK, then BEFORE when given, then the plain
 # write, each into the model's working directory. An untimed run of ZARK
@@ -51,7 +52,8 @@ save=
 check=
 zark=
 before=
-while getopts "d:n:b:B:s:c:h" opt; do
+verbose=
+while getopts "d:n:b:B:s:c:vh" opt; do
   case $opt in
     d) dir=$OPTARG ;;
     n) runs=$OPTARG ;;
@@ -59,6 +61,7 @@ while getopts "d:n:b:B:s:c:h" opt; do
     B) before=$(realpath "$OPTARG") ;;
     s) save=$(realpath -m "$OPTARG") ;;
     c) check=$(realpath "$OPTARG") ;;
+    v) verbose=1 ;;
     *) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 2 ;;
   esac
 done
@@ -211,8 +214,10 @@ for size in "${sizes[@]}"; do
       [ "$out" = "$zark_out" ] || { echo "run-scale: $before wrote $out bytes, $zark $zark_out" >&2; exit 1; }
     fi
     clean_outputs "$w" "$zark_out"
-    min_plain=$(min "$(plain_write "$w/plain.tmp" "$zark_out")" "$min_plain")
+    plain=$(plain_write "$w/plain.tmp" "$zark_out")
+    min_plain=$(min "$plain" "$min_plain")
     rm -f "$w/plain.tmp"
+    [ -n "$verbose" ] && echo "  $size run $r: wall $wall s (user $user, sys $sys), plain $plain s, ratio $(div "$wall" "$plain")" >&2
   done
   rss_b=$((max_rss * 1024))
   goal=$(awk -v r="$rss_b" -v a="$arrays" 'BEGIN { print (r <= 1.25 * a + 64 * 1048576) ? "met" : "missed" }')
@@ -237,6 +242,6 @@ if [ ${#sizes[@]} -ge 2 ]; then
     awk -v s="$size" -v l="$last" -v ts="${time_of[$size]}" -v tl="${time_of[$last]}" \
         -v cs="${cpu_of[$size]}" -v cl="${cpu_of[$last]}" \
         -v bs="${bytes_of[$size]}" -v bl="${bytes_of[$last]}" \
-      'BEGIN { printf "linearity %s -> %s: bytes x%.2f, wall x%.2f, wall per byte x%.3f, cpu per byte x%.3f\n", s, l, bl / bs, tl / ts, (tl / bl) / (ts / bs), (cl / bl) / (cs / bs) }'
+      'BEGIN { printf "linearity %s -> %s: bytes x%.2f, wall x%.2f, wall per byte x%.3f, cpu per byte %s\n", s, l, bl / bs, tl / ts, (tl / bl) / (ts / bs), cs > 0 ? sprintf("x%.3f", (cl / bl) / (cs / bs)) : "(too short to count)" }'
   done
 fi
