@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <span>
 #include <string>
@@ -139,6 +140,22 @@ TEST_F(CaseFileRecords, SameBytesAsFieldByFieldAtEveryBlockCount) {
       ASSERT_TRUE(got == want) << "first difference at byte " << at << ": "
                                << got.substr(static_cast<std::size_t>(at) / 77 * 77, 160);
     }
+  }
+}
+
+// A write that fails while the helper thread lays out blocks ends the run
+// with the record layer's report, and the helper stops with it.
+TEST_F(CaseFileRecords, AFailedWriteInTheMiddleEndsTheRunCleanly) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  std::vector<float> a(450011, 1.5f);
+  for (int round = 0; round < 5; ++round) {
+    const RunError e = testing_support::run_error([&] {
+      open_unit(3, "/dev/full", {Status::Old});
+      list_write(3, {-1, 1, 0, 20, std::span<const float>(a)});
+      close_unit(3);
+    });
+    EXPECT_EQ(e.report(), "zark: severe (38): error during write, unit 3, file /dev/full");
+    finish_units();
   }
 }
 
