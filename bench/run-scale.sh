@@ -242,6 +242,6 @@ if [ ${#sizes[@]} -ge 2 ]; then
     awk -v s="$size" -v l="$last" -v ts="${time_of[$size]}" -v tl="${time_of[$last]}" \
         -v cs="${cpu_of[$size]}" -v cl="${cpu_of[$last]}" \
         -v bs="${bytes_of[$size]}" -v bl="${bytes_of[$last]}" \
-      'BEGIN { printf "linearity %s -> %s: bytes x%.2f, wall x%.2f, wall per byte x%.3f, cpu per byte %s\n", s, l, bl / bs, tl / ts, (tl / bl) / (ts / bs), cs > 0 ? sprintf("x%.3f", (cl / bl) / (cs / bs)) : "(too short to count)" }'
+      'BEGIN { printf "linearity %s -> %s: bytes x%.2f, wall x%.2f, wall per byte x%.3f, cpu per byte %s\n", s, l, bl / bs, tl / ts, (tl / bl) / (ts / bs), (cs > 0 ? sprintf("x%.3f", (cl / bl) / (cs / bs)) : "(too short to count)") }'
   done
 fi
