@@ -6,20 +6,28 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
 
 namespace zark_bench {
 
-// Moves the process into a fresh scratch directory (once per process).
+// Moves the process into a fresh scratch directory (once per process); the
+// directory and what the benchmarks left in it go when the process ends.
 inline void enter_scratch_dir() {
-  static bool done = false;
-  if (done) return;
+  static std::string dir;
+  if (!dir.empty()) return;
   char tmpl[] = "/tmp/zark-bench-XXXXXX";
   if (mkdtemp(tmpl) == nullptr || chdir(tmpl) != 0) std::abort();
-  done = true;
+  dir = tmpl;
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::current_path("/", ec);
+    std::filesystem::remove_all(dir, ec);
+  });
 }
 
 inline void write_file(const std::string& name, const std::string& bytes) {
