@@ -367,6 +367,11 @@ void flush_console() {
   flush_output(kConsoleOut, con);
 }
 
+void flush_unit(int unit) {
+  Unit& u = unit_ref(unit);
+  if (u.out.valid()) flush_output(unit, u);
+}
+
 bool next_record(int unit, std::string_view& record) {
   Unit& u = unit_ref(unit);
   if (unit == kConsoleIn) {

@@ -93,6 +93,9 @@ template <typename LayOut>
 void write_in_lanes(int unit, std::size_t blocks, std::size_t room, const LayOut& lay_out);
 // Pushes buffered console output to the screen (done before every console read).
 void flush_console();
+// Pushes what is buffered for a file unit to its file now, so that a failing
+// write ends the run here rather than at the close.
+void flush_unit(int unit);
 // Waits for a key on the console without taking it (returns at once when the
 // input is not a console).
 void wait_for_console_key();

@@ -152,10 +152,10 @@ TEST(Fault, WritesThatFail) {
       // Case 1 is done; the device behind case 2's file takes nothing.
       {"case file a link to /dev/full", [](const Sandbox& sb) { link_to(sb, "2.unf", "/dev/full"); }, 38,
        "zark: severe (38): error during write, unit 3, file {W:2.unf}\r\n" + full, Left::Case1},
-      // The listing is written in blocks: its failure shows when it is closed,
-      // after the last COMKOR.DAT write; no run-log entry is made.
+      // The listing is written in blocks, but always before a case file: its
+      // failure ends the run before the first one.
       {"listing a link to /dev/full", [](const Sandbox& sb) { link_to(sb, "frame.lst", "/dev/full"); }, 38,
-       "zark: severe (38): error during write, unit 2, file {W:frame.lst}\r\n" + full, Left::Outputs, true},
+       "zark: severe (38): error during write, unit 2, file {W:frame.lst}\r\n" + full, Left::NoCase, true},
       {"listing a directory",
        [](const Sandbox& sb) {
          sb.remove("frame.lst");
