@@ -58,7 +58,7 @@ struct ConsoleInput {
 };
 
 // One line from standard input without its LF (a CR before the LF is removed
-// too). Returns false at the end of the input with nothing read; on POSIX also
+// too). Returns false at the end of the input with nothing read, and also
 // when no line end comes within 64 MiB (standard input from a device).
 bool console_read_line(ConsoleInput& in, std::string& line);
 

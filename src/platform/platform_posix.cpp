@@ -1,6 +1,7 @@
 // The platform layer on POSIX systems (Linux, the BSDs, macOS).
 
 #include "platform/platform.h"
+#include "platform/console_input.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -43,9 +44,17 @@ bool write_all(int fd, const char* p, std::size_t n) {
   return true;
 }
 
+std::string trim_trailing_blanks(const std::string& s) {
+  std::size_t n = s.size();
+  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\r')) --n;
+  return s.substr(0, n);
+}
+
+}  // namespace
+
 // Refills the stdin buffer; false at the end of the input or on an error,
 // which a console reader cannot tell apart in any useful way.
-bool refill_stdin(ConsoleInput& in) {
+bool refill_console_input(ConsoleInput& in) {
   for (;;) {
     ssize_t r = ::read(STDIN_FILENO, in.data, sizeof in.data);
     if (r > 0) {
@@ -63,14 +72,6 @@ bool refill_stdin(ConsoleInput& in) {
     return false;
   }
 }
-
-std::string trim_trailing_blanks(const std::string& s) {
-  std::size_t n = s.size();
-  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\r')) --n;
-  return s.substr(0, n);
-}
-
-}  // namespace
 
 // ---- process ----------------------------------------------------------------
 
@@ -152,40 +153,6 @@ bool console_write(const char* data, std::size_t n) { return write_all(STDOUT_FI
 
 bool error_write(const char* data, std::size_t n) { return write_all(STDERR_FILENO, data, n); }
 
-// A console line answers a prompt with at most a file name. Standard input
-// without a line end within this many bytes (a device such as /dev/zero) is
-// taken as ended instead of being gathered into memory without bound.
-constexpr std::size_t kMaxConsoleLine = std::size_t{64} << 20;
-
-bool console_read_line(ConsoleInput& in, std::string& line) {
-  line.clear();
-  bool got_any = false;
-  for (;;) {
-    if (in.pos == in.len) {
-      if (!refill_stdin(in)) break;
-    }
-    const char* start = in.data + in.pos;
-    std::size_t avail = in.len - in.pos;
-    got_any = true;
-    const void* lf = std::memchr(start, '\n', avail);
-    if (lf != nullptr) {
-      std::size_t k = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
-      line.append(start, k);
-      in.pos += k + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return true;
-    }
-    line.append(start, avail);
-    in.pos = in.len;
-    if (line.size() > kMaxConsoleLine) {
-      line.clear();
-      return false;
-    }
-  }
-  // The input ended; a last line without LF still counts.
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return got_any;
-}
 
 void wait_for_key(const ConsoleInput& in) {
   if (in.pos < in.len) return;  // typed ahead, already read in

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "platform/platform.h"
+#include "platform/console_input.h"
 
 #include <cstring>
 
@@ -65,19 +66,6 @@ bool write_all(HANDLE h, const char* p, std::size_t n) {
   return true;
 }
 
-// Refills the stdin buffer; false at the end of the input (a closed pipe,
-// the end of a file, Ctrl+Z on the console) or on an error.
-bool refill_stdin(ConsoleInput& in) {
-  HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
-  if (!usable(h)) return false;
-  DWORD got = 0;
-  if (!ReadFile(h, in.data, sizeof in.data, &got, nullptr) || got == 0)
-    return false;
-  in.pos = 0;
-  in.len = got;
-  return true;
-}
-
 std::string trim_trailing_blanks(const std::string& s) {
   std::size_t n = s.size();
   while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\r')) --n;
@@ -87,6 +75,19 @@ std::string trim_trailing_blanks(const std::string& s) {
 bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
+
+// Refills the stdin buffer; false at the end of the input (a closed pipe,
+// the end of a file, Ctrl+Z on the console) or on an error.
+bool refill_console_input(ConsoleInput& in) {
+  HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+  if (!usable(h)) return false;
+  DWORD got = 0;
+  if (!ReadFile(h, in.data, sizeof in.data, &got, nullptr) || got == 0)
+    return false;
+  in.pos = 0;
+  in.len = got;
+  return true;
+}
 
 // ---- process ----------------------------------------------------------------
 
@@ -212,31 +213,6 @@ bool error_write(const char* data, std::size_t n) {
   return write_all(GetStdHandle(STD_ERROR_HANDLE), data, n);
 }
 
-bool console_read_line(ConsoleInput& in, std::string& line) {
-  line.clear();
-  bool got_any = false;
-  for (;;) {
-    if (in.pos == in.len) {
-      if (!refill_stdin(in)) break;
-    }
-    const char* start = in.data + in.pos;
-    std::size_t avail = in.len - in.pos;
-    got_any = true;
-    const void* lf = std::memchr(start, '\n', avail);
-    if (lf != nullptr) {
-      std::size_t k = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
-      line.append(start, k);
-      in.pos += k + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return true;
-    }
-    line.append(start, avail);
-    in.pos = in.len;
-  }
-  // The input ended; a last line without LF still counts.
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return got_any;
-}
 
 void wait_for_key(const ConsoleInput& in) {
   if (in.pos < in.len) return;  // typed ahead, already read in
