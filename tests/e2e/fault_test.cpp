@@ -29,13 +29,7 @@
 #include "e2e/harness.h"
 #include "e2e/small_model.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZARK_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZARK_ASAN 1
-#endif
-#endif
+#include "sanitizers.h"
 
 namespace zark::e2e {
 namespace {

@@ -15,13 +15,7 @@
 #include "recio/test_files.h"
 #include "recio/units.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZARK_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZARK_ASAN 1
-#endif
-#endif
+#include "sanitizers.h"
 #ifndef ZARK_ASAN
 #include <sys/resource.h>
 #endif

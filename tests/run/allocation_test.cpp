@@ -15,13 +15,7 @@
 #include "recio/recio.h"
 #include "recio/test_files.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZARK_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZARK_ASAN 1
-#endif
-#endif
+#include "sanitizers.h"
 #ifndef ZARK_ASAN
 #include <fcntl.h>
 #include <sys/resource.h>
