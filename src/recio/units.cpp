@@ -187,6 +187,7 @@ void start_input(int unit, Unit& u) {
     u.path = platform::full_path(u.name);
   }
   u.ipos = u.iend = 0;
+  if (u.ibuf.size() < kFileBuffer) u.ibuf.resize(kFileBuffer);
   if (u.fresh) {  // nothing to read yet
     u.ieof = true;
     return;
@@ -195,7 +196,6 @@ void start_input(int unit, Unit& u) {
   if (!platform::open_file(u.name, platform::OpenMode::Read, u.in, e)) {
     sys_fail(unit, u, e.not_found ? kErrNotFound : kErrOpen, e);
   }
-  u.ibuf.resize(kFileBuffer);
   u.ieof = false;
 }
 
