@@ -53,7 +53,6 @@ class ByteBuffer {
 
 struct Unit {
   bool connected = false;
-  bool implicit = false;  // opened by its first record, on "fort.N"
   std::string name;       // as opened, without leading and trailing blanks
   std::string path;       // full path, for messages
   OpenSpec spec;
@@ -70,7 +69,6 @@ struct Unit {
   platform::FileHandle out;
   std::string tmp_path;  // non-empty while a rewrite goes to a temporary file
   std::string target;    // the file the rewrite replaces (links followed)
-  bool wrote = false;
   // Opened with status unknown on a missing file: it reads as empty, and it
   // comes into being when its unit is closed (with what was written, or
   // empty). A run that fails before the close leaves no empty file behind.
@@ -138,7 +136,6 @@ void start_output(int unit, Unit& u) {
     if (unit == kConsoleIn) throw_io_error(kErrWrite, unit, "CONIN$");
     u = Unit{};
     u.connected = true;
-    u.implicit = true;
     u.name = "fort." + std::to_string(unit);
     u.path = platform::full_path(u.name);
     if (!platform::open_file(u.name, platform::OpenMode::Truncate, u.out, e)) {
@@ -174,7 +171,6 @@ void start_output(int unit, Unit& u) {
     }
     if (exists) platform::copy_permissions(u.target, u.out);
   }
-  u.wrote = true;
 }
 
 void start_input(int unit, Unit& u) {
