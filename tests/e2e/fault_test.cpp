@@ -7,22 +7,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <grp.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "e2e/fixtures.h"
@@ -38,87 +31,9 @@ namespace fs = std::filesystem;
 
 // ---- a run under limits ----------------------------------------------------------
 
-struct Limits {
-  std::uint64_t address_space = 0;             // RLIMIT_AS in bytes; 0: none
-  std::chrono::microseconds kill_after{-1};    // SIGKILL this long after the start; negative: never
-  bool as_nobody = false;                      // run as user and group 65534
-  const char* stdin_path = "/dev/null";        // what standard input reads
-};
-
-struct Outcome {
-  int status = -1;      // exit status; -1 when killed
-  bool killed = false;  // ended by the SIGKILL of kill_after
-  long max_rss_kib = 0;  // the most memory the process held
-  std::string out, err;
-};
-
-// Runs the program from the start directory with its standard input on
-// lim.stdin_path and its standard output and error in files beside the
-// sandbox's two directories. A run that has not ended after 60 s fails the test.
-Outcome run_limited(const Sandbox& sb, const std::vector<std::string>& args, const Limits& lim) {
-  Outcome o;
-  std::vector<std::string> words = launcher_words();
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  const std::string out_file = sb.start_dir() + "/../stdout", err_file = sb.start_dir() + "/../stderr";
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    ADD_FAILURE() << "fork failed";
-    return o;
-  }
-  if (pid == 0) {
-    ::setpgid(0, 0);
-    const int in = ::open(lim.stdin_path, O_RDONLY);
-    const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (in < 0 || out < 0 || err < 0 || ::chdir(sb.start_dir().c_str()) != 0) ::_exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (lim.as_nobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      ::_exit(126);
-    }
-    if (lim.address_space > 0) {
-      rlimit r;
-      r.rlim_cur = r.rlim_max = lim.address_space;
-      if (::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(126);
-    }
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::setpgid(pid, pid);
-  int ws = 0;
-  rusage usage{};
-  bool done = false;
-  if (lim.kill_after.count() >= 0) {
-    std::this_thread::sleep_until(start + lim.kill_after);
-    done = ::wait4(pid, &ws, WNOHANG, &usage) == pid;
-    if (!done) {
-      ::kill(-pid, SIGKILL);
-      o.killed = true;
-    }
-  }
-  const auto deadline = start + std::chrono::seconds(60);
-  while (!done) {
-    const pid_t r = ::wait4(pid, &ws, WNOHANG, &usage);
-    if (r == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(-pid, SIGKILL);
-      ::waitpid(pid, &ws, 0);
-      ADD_FAILURE() << "the program did not end within 60 s";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (WIFEXITED(ws)) o.status = WEXITSTATUS(ws);
-  o.max_rss_kib = usage.ru_maxrss;
-  if (WIFSIGNALED(ws) && WTERMSIG(ws) != SIGKILL) ADD_FAILURE() << "ended by signal " << WTERMSIG(ws);
-  o.out = read_host_file(out_file);
-  o.err = read_host_file(err_file);
-  return o;
+// Runs the program with its standard input on the null device, under `lim`.
+RunResult run_limited(const Sandbox& sb, const std::vector<std::string>& args, const RunLimits& lim) {
+  return sb.run(Stdin::NullDevice, args, "", 60, lim);
 }
 
 // ---- writes that fail ----------------------------------------------------------------
@@ -200,9 +115,9 @@ TEST(Fault, ReadOnlyCaseFile) {
   }
   fs::permissions(sb.work_dir() + "/1.unf", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::map<std::string, std::string> before = snapshot(sb);
-  Limits lim;
+  RunLimits lim;
   lim.as_nobody = root;
-  Outcome o = run_limited(sb, {"frame.inc"}, lim);
+  RunResult o = run_limited(sb, {"frame.inc"}, lim);
   if (o.status == 126 || o.status == 127) GTEST_SKIP() << "the program cannot be started as user nobody here";
   EXPECT_EQ(o.status, 30);
   expect_error_output(o.err, expand(sb, "zark: severe (30): open failure, unit 3, file {W:1.unf}\r\n"
@@ -265,7 +180,7 @@ TEST(Fault, KilledRunsLeaveWholeFiles) {
   const std::string first_comkor = ref.read("COMKOR.DAT");
   write_large_model(ref, nn);
   auto t0 = std::chrono::steady_clock::now();
-  Outcome whole = run_limited(ref, {"frame.inc"}, {});
+  RunResult whole = run_limited(ref, {"frame.inc"}, {});
   us span = std::chrono::duration_cast<us>(std::chrono::steady_clock::now() - t0);
   ASSERT_EQ(whole.status, 0) << whole.err;
   const std::string final_comkor = ref.read("COMKOR.DAT");
@@ -290,10 +205,10 @@ TEST(Fault, KilledRunsLeaveWholeFiles) {
     } else {
       sb.write("frame.lst", "");  // the listing only grows: it is not looked at here
     }
-    Limits lim;
+    RunLimits lim;
     if (!to_the_end) lim.kill_after = at;
     t0 = std::chrono::steady_clock::now();
-    Outcome o = run_limited(sb, {"frame.inc"}, lim);
+    RunResult o = run_limited(sb, {"frame.inc"}, lim);
     if (!o.killed) {
       EXPECT_EQ(o.status, 0) << o.err;
       ++whole_runs;
@@ -329,7 +244,7 @@ TEST(Fault, KilledRunsLeaveWholeFiles) {
 
   // What the kills left does not disturb the next run.
   sb.write("frame.lst", "");
-  Outcome last = run_limited(sb, {"frame.inc"}, {});
+  RunResult last = run_limited(sb, {"frame.inc"}, {});
   EXPECT_EQ(last.status, 0) << last.err;
   EXPECT_EQ(sb.read("COMKOR.DAT"), final_comkor);
   for (const auto& [name, bytes] : new_case) EXPECT_EQ(sb.read(name), bytes) << name;
@@ -346,9 +261,9 @@ TEST(Fault, EndlessStandardInput) {
   Sandbox sb;
   write_small_model(sb);
   const std::map<std::string, std::string> before = snapshot(sb);
-  Limits lim;
-  lim.stdin_path = "/dev/zero";
-  Outcome o = run_limited(sb, {}, lim);
+  RunLimits lim;
+  lim.stdin_device = "/dev/zero";
+  RunResult o = run_limited(sb, {}, lim);
   EXPECT_EQ(o.status, 24);
   EXPECT_EQ(o.err, "zark: severe (24): end-of-file during read, unit -4, file CONIN$\r\n"
                    "  the file holds no record\r\n");
@@ -370,7 +285,7 @@ TEST(Fault, ElementCountBeyondTheFile) {
   c.counts = "4 0 0 500000000 2 0 0";  // NI, NF, A0, S0: 2 GB each
   c.LGR = "500000000 0 0 0 0";
   sb.write("COMKOR.DAT", c.text());
-  Outcome o = run_limited(sb, {"frame.inc"}, {});
+  RunResult o = run_limited(sb, {"frame.inc"}, {});
   EXPECT_EQ(o.status, 67);
   expect_error_output(o.err, expand(sb, "zark: severe (67): input statement requires too much data, unit 3, "
                                         "file {W:nei.unf}\r\n  record 2 of the file\r\n"));
@@ -394,9 +309,9 @@ TEST(Fault, LoadArrayBeyondTheAddressSpace) {
   c.FINC = "frame.inc";
   write_model(sb, c, loading_file("1 0 0.", "10 0.001 0", crlf({"0 0 0 0", "1 1 1. 1. 1.", "END"})));
   sb.write("1.unf", "OLD CASE 1\r\n");
-  Limits lim;
+  RunLimits lim;
   lim.address_space = std::uint64_t{512} << 20;
-  Outcome o = run_limited(sb, {"frame.inc"}, lim);
+  RunResult o = run_limited(sb, {"frame.inc"}, lim);
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, " *ZARK: Allocation Error: P\r\n");
   const std::string ialoc = "  ialoc=          41\r\n";

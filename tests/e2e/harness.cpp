@@ -18,7 +18,9 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -247,7 +249,7 @@ RunResult Sandbox::run(const std::vector<std::string>& args, std::string_view st
 }
 
 RunResult Sandbox::run(Stdin kind, const std::vector<std::string>& args, std::string_view stdin_bytes,
-                       int timeout_seconds) const {
+                       int timeout_seconds, const RunLimits& limits) const {
   RunResult r;
   std::vector<std::string> words = launcher_words();
   words.insert(words.end(), args.begin(), args.end());
@@ -260,8 +262,14 @@ RunResult Sandbox::run(Stdin kind, const std::vector<std::string>& args, std::st
   std::signal(SIGPIPE, SIG_IGN);
 
   int in[2] = {-1, -1}, out[2], err[2];
-  const bool piped = kind == Stdin::Pipe || kind == Stdin::PipeLeftOpen;
-  if (kind == Stdin::File) {
+  const bool piped = limits.stdin_device == nullptr && (kind == Stdin::Pipe || kind == Stdin::PipeLeftOpen);
+  if (limits.stdin_device != nullptr) {
+    in[0] = ::open(limits.stdin_device, O_RDONLY | O_CLOEXEC);
+    if (in[0] < 0) {
+      ADD_FAILURE() << "standard input: " << std::strerror(errno);
+      return r;
+    }
+  } else if (kind == Stdin::File) {
     const std::string file = root_ + "/stdin";
     write_file(file, stdin_bytes);
     in[0] = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -276,6 +284,7 @@ RunResult Sandbox::run(Stdin kind, const std::vector<std::string>& args, std::st
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return r;
   }
+  const auto start = std::chrono::steady_clock::now();
   pid_t pid = ::fork();
   if (pid < 0) {
     ADD_FAILURE() << "fork: " << std::strerror(errno);
@@ -293,6 +302,14 @@ RunResult Sandbox::run(Stdin kind, const std::vector<std::string>& args, std::st
     }
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
+    if (limits.as_nobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(126);
+    }
+    if (limits.address_space > 0) {
+      rlimit lim;
+      lim.rlim_cur = lim.rlim_max = limits.address_space;
+      if (::setrlimit(RLIMIT_AS, &lim) != 0) ::_exit(126);
+    }
     ::execvp(argv[0], argv.data());
     // Only async-signal-safe calls after fork: the errno as two digits.
     char msg[] = "e2e: cannot start the program (errno 00)\n";
@@ -317,27 +334,40 @@ RunResult Sandbox::run(Stdin kind, const std::vector<std::string>& args, std::st
   // Read both outputs until they end. Once the program has exited, what is
   // left in the pipes is taken and the loop ends, even when a process that
   // the program started (a Wine helper, say) still holds them open.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  using us = std::chrono::microseconds;
+  const auto deadline = start + std::chrono::seconds(timeout_seconds);
+  const bool to_kill = limits.kill_after.count() >= 0;
+  const auto kill_at = start + limits.kill_after;
   int ws = 0;
+  rusage usage{};
   bool reaped = false;
   while (out_fd >= 0 || err_fd >= 0) {
-    if (::waitpid(pid, &ws, WNOHANG) == pid) {
+    if (::wait4(pid, &ws, WNOHANG, &usage) == pid) {
       reaped = true;
       if (out_fd >= 0) drain(out_fd, r.out);
       if (err_fd >= 0) drain(err_fd, r.err);
       break;
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto now = std::chrono::steady_clock::now();
+    if (to_kill && !r.killed && now >= kill_at) {
+      ::kill(-pid, SIGKILL);
+      r.killed = true;
+      continue;
+    }
+    auto left = std::chrono::duration_cast<us>(deadline - now);
     if (left.count() <= 0) {
       r.timed_out = true;
       break;
     }
+    left = std::min(left, us(100000));
+    if (to_kill && !r.killed) left = std::min(left, std::chrono::duration_cast<us>(kill_at - now));
     pollfd p[3];
     nfds_t n = 0;
     if (out_fd >= 0) p[n++] = {out_fd, POLLIN, 0};
     if (err_fd >= 0) p[n++] = {err_fd, POLLIN, 0};
     if (in_fd >= 0 && fed < to_feed) p[n++] = {in_fd, POLLOUT, 0};
-    int k = ::poll(p, n, static_cast<int>(std::min<long long>(left.count(), 100)));
+    const timespec wait{static_cast<time_t>(left.count() / 1000000), static_cast<long>(left.count() % 1000000 * 1000)};
+    int k = ::ppoll(p, n, &wait, nullptr);
     if (k < 0 && errno != EINTR) break;
     for (nfds_t i = 0; i < n && k > 0; ++i) {
       if (p[i].revents == 0) continue;
@@ -360,10 +390,14 @@ RunResult Sandbox::run(Stdin kind, const std::vector<std::string>& args, std::st
   close_fd(out_fd);
   close_fd(err_fd);
   if (r.timed_out) ::kill(-pid, SIGKILL);
-  while (!reaped && ::waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+  while (!reaped && ::wait4(pid, &ws, 0, &usage) < 0 && errno == EINTR) {
   }
+  r.max_rss_kib = usage.ru_maxrss;
   if (!r.timed_out && WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
   if (r.timed_out) ADD_FAILURE() << "the program did not end within " << timeout_seconds << " s";
+  if (!r.timed_out && WIFSIGNALED(ws) && !(r.killed && WTERMSIG(ws) == SIGKILL)) {
+    ADD_FAILURE() << "the program ended by signal " << WTERMSIG(ws);
+  }
   return r;
 }
 

@@ -44,6 +44,7 @@
 // program_path(sb.work_dir() + "/COMKOR.DAT").
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -57,6 +58,16 @@ struct RunResult {
   std::string err;         // standard error, byte for byte
   int status = -1;         // exit status; -1 when the process did not exit by itself
   bool timed_out = false;  // killed after the time limit
+  bool killed = false;     // ended by the SIGKILL of RunLimits::kill_after
+  long max_rss_kib = 0;    // the most memory the process held
+};
+
+// Conditions of a run beyond its standard input, for the fault tests.
+struct RunLimits {
+  std::uint64_t address_space = 0;           // RLIMIT_AS in bytes; 0: none
+  std::chrono::microseconds kill_after{-1};  // SIGKILL this long after the start; negative: never
+  bool as_nobody = false;                    // run as user and group 65534
+  const char* stdin_device = nullptr;        // standard input read from this device (any Stdin kind ignored)
 };
 
 // The command that starts the program, without the run's arguments:
@@ -128,7 +139,7 @@ class Sandbox {
   // The same with standard input of the given kind (the bytes are ignored
   // for NullDevice and Closed).
   RunResult run(Stdin kind, const std::vector<std::string>& args, std::string_view stdin_bytes,
-                int timeout_seconds = 60) const;
+                int timeout_seconds = 60, const RunLimits& limits = {}) const;
 
  private:
   std::string root_, start_, work_;
