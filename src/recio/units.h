@@ -16,11 +16,13 @@
 #pragma once
 
 #include <array>
-#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -68,18 +70,17 @@ void output_bytes(int unit, const char* bytes, std::size_t n);
 
 // Bulk output in two lanes. Output made of blocks that are laid out each on
 // its own (the records of a case load file, the lines of a node listing) is
-// laid out on two cores, while the unit still receives it in order and from
-// this thread alone. The blocks are taken in order by whichever thread is
-// free: a helper thread lays out the blocks it takes into a ring of side
-// buffers, up to eight blocks ahead of the unit; this thread hands them to
-// the unit in their turn, and when it finds the next block not yet taken it
-// lays it out itself, straight into the unit's buffer. While it waits for a
-// block that the helper is still laying out, it lays out the next untaken
-// blocks, up to three past the one it waits for, into their side buffers,
-// which leaves the helper room in the ring. So the helper takes the larger
-// share while this thread also pays for the writes themselves.
+// laid out and written on two cores, while the file still receives it in
+// order, one write after the other, as from one thread. This thread and a
+// helper thread each take the next untaken block, lay it out into a ring of
+// eight side buffers, and whichever of them is free hands the oldest laid-out
+// block to the unit when its turn has come. So both threads share the
+// formatting and the write calls (copying into the system's file cache costs
+// as much as a plain write of the output). A block waits in the ring until it
+// is written; a thread that finds the ring full and no block to write waits.
+// A failed write ends the run here, after the helper has stopped.
 // Without memory for the side buffers or without a second thread, this
-// thread lays out every block.
+// thread lays out and writes every block itself.
 //
 //   write_in_lanes(unit, blocks, room, [&](std::size_t b, char* out) {
 //     ... lay out block b in out[0..room) ...
@@ -130,7 +131,6 @@ void write_in_lanes(int unit, std::size_t blocks, std::size_t room, const LayOut
     for (std::size_t b = 0; b < blocks; ++b) output_commit(unit, lay_out(b, output_space(unit, room)));
   };
   constexpr std::size_t kSlots = 8;
-  constexpr std::size_t kAhead = 3;
   std::unique_ptr<char[]> side;
   if (blocks >= 2) {
     try {
@@ -139,69 +139,71 @@ void write_in_lanes(int unit, std::size_t blocks, std::size_t room, const LayOut
     }
   }
   if (!side) return one_lane();
-  std::array<std::size_t, kSlots> side_len{};
-  // ready[b % kSlots] becomes b + 1 when the helper has laid out block b.
-  std::array<std::atomic<std::size_t>, kSlots> ready{};
-  std::atomic<std::size_t> taken{0};     // blocks 0..taken-1 have a thread
-  std::atomic<std::size_t> consumed{0};  // blocks 0..consumed-1 are in the unit
-  std::atomic<bool> stop{false};
 
-  std::jthread helper;
-  try {
-    helper = std::jthread([&] {
-      for (;;) {
-        std::size_t b = taken.load();
-        if (b >= blocks || stop.load()) return;
-        const std::size_t c = consumed.load();
-        if (b >= c + kSlots) {  // the ring is full: wait for this thread to copy one out
-          consumed.wait(c);
-          continue;
+  // Block b goes through slot b % kSlots: it may be taken once block
+  // b - kSlots is written.
+  struct Ring {
+    std::mutex m;
+    std::condition_variable changed;
+    std::size_t taken = 0;    // blocks 0..taken-1 have a thread
+    std::size_t written = 0;  // blocks 0..written-1 are in the unit
+    bool writing = false;     // a thread is handing block `written` to the unit
+    std::array<bool, kSlots> ready{};
+    std::array<std::size_t, kSlots> length{};
+    std::exception_ptr failure;  // the first failed write
+  } ring;
+
+  // A thread's share, the same on both: write the next block when it is
+  // laid out and no one writes, else lay out the next untaken block, else
+  // wait for the other thread.
+  auto work = [&] {
+    std::unique_lock lock(ring.m);
+    while (ring.written < blocks && !ring.failure) {
+      const std::size_t next = ring.written % kSlots;
+      if (!ring.writing && ring.ready[next]) {
+        ring.writing = true;
+        const std::size_t n = ring.length[next];
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+          output_bytes(unit, side.get() + next * room, n);
+        } catch (...) {
+          failure = std::current_exception();
         }
-        if (!taken.compare_exchange_weak(b, b + 1)) continue;
+        lock.lock();
+        ring.writing = false;
+        ring.ready[next] = false;
+        if (failure) {
+          ring.failure = failure;
+        } else {
+          ++ring.written;
+        }
+        ring.changed.notify_all();
+      } else if (ring.taken < blocks && ring.taken < ring.written + kSlots) {
+        const std::size_t b = ring.taken++;
         const std::size_t slot = b % kSlots;
-        side_len[slot] = lay_out(b, side.get() + slot * room);
-        ready[slot].store(b + 1);
-        ready[slot].notify_one();
+        lock.unlock();
+        const std::size_t n = lay_out(b, side.get() + slot * room);
+        lock.lock();
+        ring.length[slot] = n;
+        ring.ready[slot] = true;
+        ring.changed.notify_all();
+      } else {
+        ring.changed.wait(lock);
       }
-    });
-  } catch (const std::system_error&) {
-    return one_lane();
-  }
-  // Ends the helper's wait for a free slot, also when a write fails here; it
-  // runs before the helper is joined.
-  struct Release {
-    std::atomic<bool>& stop;
-    std::atomic<std::size_t>& consumed;
-    ~Release() {
-      stop.store(true);
-      consumed.fetch_add(1);
-      consumed.notify_one();
     }
-  } release{stop, consumed};
+  };
 
-  for (std::size_t b = 0; b < blocks; ++b) {
-    std::size_t expected = b;
-    if (taken.compare_exchange_strong(expected, b + 1)) {
-      output_commit(unit, lay_out(b, output_space(unit, room)));
-    } else {
-      // The helper has block b. Rather than wait for it, this thread lays out
-      // the next untaken blocks into their side buffers, up to kAhead blocks
-      // past b, so that half of the ring stays free for the helper.
-      const std::size_t slot = b % kSlots;
-      for (std::size_t r = ready[slot].load(); r != b + 1; r = ready[slot].load()) {
-        std::size_t c = taken.load();
-        if (c <= b + kAhead && c < blocks && taken.compare_exchange_strong(c, c + 1)) {
-          side_len[c % kSlots] = lay_out(c, side.get() + (c % kSlots) * room);
-          ready[c % kSlots].store(c + 1);
-          continue;
-        }
-        ready[slot].wait(r);
-      }
-      output_bytes(unit, side.get() + slot * room, side_len[slot]);
+  {
+    std::jthread helper;
+    try {
+      helper = std::jthread(work);
+    } catch (const std::system_error&) {
+      return one_lane();
     }
-    consumed.store(b + 1);
-    consumed.notify_one();
-  }
+    work();
+  }  // the helper has stopped
+  if (ring.failure) std::rethrow_exception(ring.failure);
 }
 
 }  // namespace zark
