@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -22,9 +23,16 @@ void apply_group(const Model& m, std::vector<float>& P, std::int32_t K1, std::in
                  const std::array<float, 3>& PVAL) {
   const std::size_t ndim = static_cast<std::size_t>(m.NDIM > 0 ? m.NDIM : 0);
   if (ndim == 0) return;  // P is empty: there is no row to index
-  for (std::int32_t k = K1; k <= K2; ++k) {
-    float* row = &P[static_cast<std::size_t>(k - 1) * ndim];
-    for (std::size_t j = 0; j < ndim; ++j) row[j] = PVAL[j];
+  // A group may span millions of nodes. Its rows are one pattern of ndim
+  // loads: a strip of kStripRows rows is set once and then copied along the
+  // group, which runs at the speed of memory whatever ndim is.
+  constexpr std::size_t kStripRows = 1024;
+  float* group = &P[static_cast<std::size_t>(K1 - 1) * ndim];
+  const std::size_t entries = static_cast<std::size_t>(K2 - K1 + 1) * ndim;
+  const std::size_t strip = std::min(entries, kStripRows * ndim);
+  for (std::size_t i = 0; i < strip; ++i) group[i] = PVAL[i % ndim];
+  for (std::size_t done = strip; done < entries; done += strip) {
+    std::memcpy(group + done, group, std::min(strip, entries - done) * sizeof(float));
   }
 }
 

@@ -37,9 +37,17 @@ void compute_self_weight(const Model& m, std::vector<float>& GM, int unit) {
   read_topology(m, el, unit);
   read_geometry(m, el, GM, unit);
   const std::int32_t nn = m.NN;
+  // The group of e only moves on as e grows (a group whose LGR e has passed
+  // is never the first again), so it is looked up again only when e passes
+  // the LGR of its group.
+  int k = -1;
+  std::int32_t group_end = 0;
   for (std::int32_t e = 1; e <= m.NE; ++e) {
-    int k = group_of(m, e);
-    if (k < 0) no_group(m, e);
+    if (k < 0 || e > group_end) {
+      k = group_of(m, e);
+      if (k < 0) no_group(m, e);
+      group_end = m.LGR[static_cast<std::size_t>(k)];
+    }
     const std::size_t i = static_cast<std::size_t>(e - 1);
     float w = m.G * 0.5f;
     w = w * m.RO[static_cast<std::size_t>(k)];
