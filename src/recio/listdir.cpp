@@ -48,6 +48,25 @@ bool equals_nocase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The float32 nearest to (neg ? -1 : 1) x w x 10^p10, when one float32
+// operation gives it: an integer below 2^24 and a power of ten up to 10^10
+// are both exact float32 values, so one multiplication or division rounds
+// the decimal value correctly. That is the common case; false sends the
+// others to the general routine.
+bool short_float(std::uint64_t w, int p10, bool neg, float& v) {
+  static constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  // Zeros that end the digits ("6.0000000E+00") only move the power of ten.
+  while (w >= (std::uint64_t{1} << 24) && w % 10 == 0) {
+    w /= 10;
+    ++p10;
+  }
+  if (w >= (std::uint64_t{1} << 24) || p10 < -10 || p10 > 10) return false;
+  float f = static_cast<float>(w);
+  f = p10 < 0 ? f / kPow10f[-p10] : f * kPow10f[p10];
+  v = neg ? -f : f;
+  return true;
+}
+
 bool parse_float(std::string_view t, float& v) {
   std::size_t i = 0;
   bool neg = false;
@@ -122,22 +141,7 @@ bool parse_float(std::string_view t, float& v) {
     }
     if (e_neg) e10 = -e10;
   }
-  // An integer below 2^24 and a power of ten up to 10^10 are both exact
-  // float32 values, so one float32 multiplication or division rounds the
-  // decimal value correctly: the common case, without the general routine.
-  static constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-  int p10 = w_exp + e10;
-  // Zeros that end the digits ("6.0000000E+00") only move the power of ten.
-  while (w >= (std::uint64_t{1} << 24) && w % 10 == 0) {
-    w /= 10;
-    ++p10;
-  }
-  if (w_digits <= 19 && e10_small && w < (std::uint64_t{1} << 24) && p10 >= -10 && p10 <= 10) {
-    float f = static_cast<float>(w);
-    f = p10 < 0 ? f / kPow10f[-p10] : f * kPow10f[p10];
-    v = neg ? -f : f;
-    return true;
-  }
+  if (w_digits <= 19 && e10_small && short_float(w, w_exp + e10, neg, v)) return true;
   float parsed = 0;
   auto r = std::from_chars(out, out + n, parsed, std::chars_format::general);
   if (r.ec == std::errc::result_out_of_range) {
@@ -150,6 +154,61 @@ bool parse_float(std::string_view t, float& v) {
   }
   if (r.ec != std::errc() || r.ptr != out + n) return false;
   v = parsed;
+  return true;
+}
+
+// The plain forms of a value that read_plain converts as it scans them, in
+// one pass: p[i..n) begins with the value; on success i is moved past it.
+// Other forms (and values that end in anything but a blank or the record's
+// end) return false and are left to the value's text and parse_int or
+// parse_float, which give the same values for these forms.
+
+// [sign] digits, at most nine of them.
+bool scan_plain_int(const char* p, std::size_t n, std::size_t& i, std::int32_t& v) {
+  std::size_t k = i;
+  const bool neg = k < n && p[k] == '-';
+  if (k < n && (p[k] == '-' || p[k] == '+')) ++k;
+  const std::size_t first = k;
+  std::int32_t x = 0;
+  for (; k < n && k - first < 9 && static_cast<unsigned>(p[k] - '0') <= 9; ++k) x = x * 10 + (p[k] - '0');
+  if (k == first || (k < n && !is_blank(p[k]))) return false;  // a tenth digit is not a blank
+  v = neg ? -x : x;
+  i = k;
+  return true;
+}
+
+// [sign] digits [. digits] [E|e|D|d [sign] digits], at most 18 digits before
+// the exponent and at most four in it, of a value that short_float gives.
+bool scan_plain_float(const char* p, std::size_t n, std::size_t& i, float& v) {
+  std::size_t k = i;
+  const bool neg = k < n && p[k] == '-';
+  if (k < n && (p[k] == '-' || p[k] == '+')) ++k;
+  std::uint64_t w = 0;
+  int digits = 0, decimals = 0;
+  for (; k < n && static_cast<unsigned>(p[k] - '0') <= 9; ++k, ++digits) {
+    w = w * 10 + static_cast<unsigned>(p[k] - '0');
+  }
+  if (k < n && p[k] == '.') {
+    for (++k; k < n && static_cast<unsigned>(p[k] - '0') <= 9; ++k, ++decimals) {
+      w = w * 10 + static_cast<unsigned>(p[k] - '0');
+    }
+  }
+  if (digits + decimals == 0 || digits + decimals > 18) return false;
+  int e10 = 0;
+  if (k < n && (p[k] == 'E' || p[k] == 'e' || p[k] == 'D' || p[k] == 'd')) {
+    ++k;
+    const bool e_neg = k < n && p[k] == '-';
+    if (k < n && (p[k] == '-' || p[k] == '+')) ++k;
+    const std::size_t first = k;
+    for (; k < n && k - first < 5 && static_cast<unsigned>(p[k] - '0') <= 9; ++k) {
+      e10 = e10 * 10 + (p[k] - '0');
+    }
+    if (k == first || k - first > 4) return false;
+    if (e_neg) e10 = -e10;
+  }
+  if (k < n && !is_blank(p[k])) return false;
+  if (!short_float(w, e10 - decimals, neg, v)) return false;
+  i = k;
   return true;
 }
 
@@ -277,6 +336,48 @@ struct ListWriter {
 };
 
 }  // namespace
+
+bool read_plain(std::string_view record, std::span<const ReadItem> items) {
+  const char* const p = record.data();
+  const std::size_t n = record.size();
+  std::size_t i = 0;
+  for (const ReadItem& it : items) {
+    for (std::size_t j = 0; j < it.n; ++j) {
+      // Blanks before the value: fields written in fixed widths stand behind
+      // runs of them, found eight at a time.
+      constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+      for (std::uint64_t w; i + 8 <= n; i += 8) {
+        std::memcpy(&w, p + i, 8);
+        if (w != kBlanks) {
+          if constexpr (std::endian::native == std::endian::little) {
+            i += static_cast<std::size_t>(std::countr_zero(w ^ kBlanks)) / 8;  // the first byte not a space
+          }
+          break;
+        }
+      }
+      while (i < n && is_blank(p[i])) ++i;
+      if (i == n) return false;  // the read goes on to the next record
+      if (it.kind == ReadItem::Kind::Int ? scan_plain_int(p, n, i, static_cast<std::int32_t*>(it.p)[j])
+                                         : scan_plain_float(p, n, i, static_cast<float*>(it.p)[j])) {
+        continue;
+      }
+      // Any other value runs to the next blank; a comma, slash or repeat sign
+      // is left to the general read. (Digits and letters lie above all of these.)
+      const std::size_t start = i;
+      for (; i < n; ++i) {
+        const char c = p[i];
+        if (static_cast<unsigned char>(c) > '/') continue;
+        if (is_blank(c)) break;
+        if (c == ',' || c == '/' || c == '*') return false;
+      }
+      const std::string_view value(p + start, i - start);
+      const bool ok = it.kind == ReadItem::Kind::Int ? parse_int(value, static_cast<std::int32_t*>(it.p)[j])
+                                                     : parse_float(value, static_cast<float*>(it.p)[j]);
+      if (!ok) return false;
+    }
+  }
+  return true;
+}
 
 ListRead::ListRead(int unit) : unit_(unit) {
   if (!next_record(unit_, rec_)) unit_error(unit_, kErrEof);

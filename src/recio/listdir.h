@@ -57,6 +57,34 @@ inline int list_read_or_error(int unit, std::initializer_list<ReadItem> items) {
   return list_read_or_error(unit, std::span<const ReadItem>(items.begin(), items.size()));
 }
 
+// The short way for the many small reads of a file whose records each hold
+// one read's values plainly: fills the items from `record` alone when it holds
+// their values as plain numbers separated by blanks, and returns true. The
+// values are exactly those that a list-directed read starting on the record
+// gives, and what follows them on the record is skipped, as that read does.
+// Returns false when the record holds anything else before the last value: a
+// comma, a slash, a repeat (r*c), too few values, or a value that does not
+// convert. The items may then be partly filled, and the read is to be made by
+// a ListRead started on the same record, which gives the general result,
+// errors and all:
+//
+//   std::string_view rec;
+//   if (!next_record(unit, rec)) unit_error(unit, kErrEof);
+//   if (!read_plain(rec, items)) {
+//     ListRead rd(unit, rec);
+//     ...
+//   }
+//
+//   "  12   1.5  -2 "  into i, a, b  -> true: 12, 1.5, -2
+//   "12 1.5\t-2 junk"  into i, a, b  -> true: the rest of the record is not read
+//   "12, 1.5, -2"      into i, a, b  -> false (a comma)
+//   "12 1.5"           into i, a, b  -> false (b is on a later record)
+//   "12 x -2"          into i, a, b  -> false (error 64 for the general read)
+bool read_plain(std::string_view record, std::span<const ReadItem> items);
+inline bool read_plain(std::string_view record, std::initializer_list<ReadItem> items) {
+  return read_plain(record, std::span<const ReadItem>(items.begin(), items.size()));
+}
+
 // One list-directed read statement taken item by item, for reads whose later
 // items depend on earlier ones (a row whose place is given by its first value):
 //
@@ -67,6 +95,9 @@ inline int list_read_or_error(int unit, std::initializer_list<ReadItem> items) {
 class ListRead {
  public:
   explicit ListRead(int unit);
+  // Starts on `record`, the record that next_record returned last for `unit`
+  // (one that read_plain declined): the read goes on as if it had fetched it.
+  ListRead(int unit, std::string_view record) : unit_(unit), rec_(record) {}
   // Fills the item from the next value; a null or a read already ended by a
   // slash leaves it unchanged. After an error the remaining items are left too.
   void item(const ReadItem& it);
