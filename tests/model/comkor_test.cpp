@@ -3,15 +3,18 @@
 // names), the counts written, and the files that are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "model/model.h"
 #include "recio/error.h"
+#include "recio/listdir.h"
 #include "recio/test_files.h"
 #include "recio/units.h"
 
@@ -251,6 +254,93 @@ TEST_F(ComkorTest, FailuresOfTheRecordLayer) {
     EXPECT_EQ(e.status(), c.err);
     EXPECT_NE(e.report().find("unit 1, file " + path_of("COMKOR.DAT")), std::string::npos) << e.report();
     finish_units();
+  }
+}
+
+TEST_F(ComkorTest, ErrorsInRowsNameTheirRecordAndColumn) {
+  // Rows that are not plain go to the general read from their own record, so
+  // its report points into that record; rows after them read as before.
+  struct Case {
+    std::string rows;  // of a model with NN = 4, NDIM = 2, two code rows
+    int err;
+    std::string where;
+  };
+  const Case cases[] = {
+      {"1 1 1\n2 1 x\n", 64, "  record 3, column 5: 2 1 x\r\n"},
+      {"1 1 1\n2\t1 1.5\n", 64, "  record 3, column 5: 2\t1 1.5\r\n"},
+      {"1 1 1\n0*2 1 1\n", 59, "  record 3, column 1: 0*2 1 1\r\n"},
+      {"1,1,1\n2 1\n1x\n", 64, "  record 4, column 1: 1x\r\n"},  // a row over two records
+      {"1 1 1\n2 1\n", 24, "  the file ends after record 3\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    put_file("COMKOR.DAT", "4 2 0 3 2 0 1\n" + c.rows);
+    Model m;
+    RunError e = run_error([&] { read_comkor(m, 1); });
+    EXPECT_EQ(e.status(), c.err);
+    EXPECT_EQ(e.detail(), c.where);
+    finish_units();
+  }
+}
+
+TEST_F(ComkorTest, RowsAreWrittenAsFieldByFieldListWrites) {
+  // The rows go out in blocks of nodes; each must be the record that a
+  // list-directed write of "node, row" makes. Rows of zeros (-0 is zero, NaN
+  // is not, codes that sum to 0 in 32 bits are) are left out.
+  const float kValues[] = {0.0f,      -0.0f, 1.0f,       -2.5f, 1e-45f, -3e-40f, 3.4028235e38f,
+                           -1e-5f,    9.81f, 123456.7f,  1e10f, -INFINITY, INFINITY, NAN, 0.1f};
+  const std::int32_t kCodes[] = {0, 0, 0, 1, -1, 7, 12345678, -2147483647 - 1, 2147483647, -999999999};
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+  // The part of the file after the rows does not depend on them.
+  Model empty = read_from("4 0 0 3 2 0 1\n" + frame_tail());
+  const std::string tail = written(empty).substr(6 * 12 + 2 + 12 + 2);  // after the counts
+  for (std::int32_t ndim : {1, 2, 3, 4}) {
+    SCOPED_TRACE(ndim);
+    Model m = empty;
+    m.NDIM = ndim;
+    m.NN = 3 * 8192 + 7;  // more than three blocks, the last one short
+    m.NRVAL = 1;
+    const std::size_t n = static_cast<std::size_t>(m.NN) * static_cast<std::size_t>(ndim);
+    m.ICOD.assign(n, 0);
+    m.VNOD.assign(n, 0.0f);
+    for (std::size_t k = 0; k < n; ++k) {
+      // Runs of zero rows and of full ones, and scattered entries.
+      const bool on = (k / 1000) % 3 == 1 || next() % 7 == 0;
+      if (on) m.ICOD[k] = kCodes[next() % std::size(kCodes)];
+      if (on || next() % 5 == 0) m.VNOD[k] = kValues[next() % std::size(kValues)];
+    }
+    m.ICOD[0] = -2147483647 - 1;  // the codes of node 1 sum to 0 with NDIM = 2
+    if (ndim > 1) m.ICOD[1] = -2147483647 - 1;
+    // The same rows written one list_write each.
+    open_unit(2, "want.dat", {Status::Unknown});
+    std::int32_t nrcod = 0, nrval = 0;
+    const auto u = static_cast<std::size_t>(ndim);
+    auto code_row = [&](std::size_t i) { return std::span<const std::int32_t>(&m.ICOD[i * u], u); };
+    auto value_row = [&](std::size_t i) { return std::span<const float>(&m.VNOD[i * u], u); };
+    auto zero_codes = [&](std::size_t i) {
+      std::uint32_t sum = 0;
+      for (std::int32_t v : code_row(i)) sum += static_cast<std::uint32_t>(v);
+      return sum == 0;
+    };
+    auto zero_values = [&](std::size_t i) {
+      return std::all_of(value_row(i).begin(), value_row(i).end(), [](float v) { return v == 0.0f; });
+    };
+    const std::size_t nn = static_cast<std::size_t>(m.NN);
+    for (std::size_t i = 0; i < nn; ++i) nrcod += zero_codes(i) ? 0 : 1, nrval += zero_values(i) ? 0 : 1;
+    list_write(2, {m.NN, nrcod, nrval, m.NE, m.NDIM, m.NC6, m.NC7});
+    for (std::size_t i = 0; i < nn; ++i) {
+      if (!zero_codes(i)) list_write(2, {static_cast<std::int32_t>(i + 1), code_row(i)});
+    }
+    for (std::size_t i = 0; i < nn; ++i) {
+      if (!zero_values(i)) list_write(2, {static_cast<std::int32_t>(i + 1), value_row(i)});
+    }
+    close_unit(2);
+    const std::string out = written(m);
+    const std::string want = get_file("want.dat") + tail;
+    ASSERT_EQ(out.size(), want.size());
+    EXPECT_TRUE(out == want) << "first difference at byte "
+                             << std::mismatch(out.begin(), out.end(), want.begin()).first - out.begin();
   }
 }
 
