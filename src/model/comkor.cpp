@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 #include "model/model.h"
@@ -25,17 +28,23 @@ std::span<float> row_of(std::vector<float>& a, std::int32_t node, std::int32_t n
           static_cast<std::size_t>(ndim)};
 }
 
-// Creates a node array of NN rows and NDIM columns, all zero. Memory that
-// cannot be had ends the run with the record layer's report on the unit read.
+// Sizes a node array to NN rows of NDIM entries, all zero; false when the
+// memory cannot be had.
 template <typename T>
-void create_node_array(std::vector<T>& a, const Model& m, int unit) {
-  long long rows = m.NN > 0 ? m.NN : 0;
-  long long cols = m.NDIM > 0 ? m.NDIM : 0;
-  if (!allocate(a, rows * cols)) {
-    throw_io_error(kErrNoMemory, unit, "",
-                   "  while reading unit " + std::to_string(unit) + ", file " + unit_path(unit) +
-                       ": " + std::to_string(rows) + " x " + std::to_string(cols) + " node entries\r\n");
-  }
+bool make_node_array(std::vector<T>& a, const Model& m) {
+  const long long rows = m.NN > 0 ? m.NN : 0;
+  const long long cols = m.NDIM > 0 ? m.NDIM : 0;
+  return allocate(a, rows * cols);
+}
+
+// Ends the run for a node array that cannot be had, with the record layer's
+// report on the unit read.
+[[noreturn]] void no_node_memory(const Model& m, int unit) {
+  const long long rows = m.NN > 0 ? m.NN : 0;
+  const long long cols = m.NDIM > 0 ? m.NDIM : 0;
+  throw_io_error(kErrNoMemory, unit, "",
+                 "  while reading unit " + std::to_string(unit) + ", file " + unit_path(unit) + ": " +
+                     std::to_string(rows) + " x " + std::to_string(cols) + " node entries\r\n");
 }
 
 // Ends the run for a row that names a node outside 1..NN; the unit's current
@@ -115,6 +124,9 @@ void write_rows(int unit, const T* a, std::size_t nn) {
       for (std::size_t j = 0; j < N; ++j, p += kWidth) {
         if constexpr (std::is_same_v<T, float>) {
           field_list_float(p, row[j]);
+        } else if (static_cast<std::uint32_t>(row[j]) < 10) {  // most codes: the field is copied
+          std::memcpy(p, "           0", kListIntWidth);
+          p[kListIntWidth - 1] = static_cast<char>('0' + row[j]);
         } else {
           field_list_int(p, row[j]);
         }
@@ -133,8 +145,19 @@ template <std::size_t N>
 void write_node_rows(const Model& m, int unit) {
   const std::size_t nn = m.NN > 0 ? static_cast<std::size_t>(m.NN) : 0;
   const bool values = m.NRVAL >= 1;
-  const std::int32_t nrcod = rows_not_zero<N>(m.ICOD.data(), nn);
-  const std::int32_t nrval = values ? rows_not_zero<N>(m.VNOD.data(), nn) : 0;
+  // The two counts are taken on two cores when a second thread can be had.
+  std::int32_t nrcod = 0, nrval = 0;
+  {
+    std::jthread counter;
+    if (values) {
+      try {
+        counter = std::jthread([&] { nrval = rows_not_zero<N>(m.VNOD.data(), nn); });
+      } catch (const std::system_error&) {
+        nrval = rows_not_zero<N>(m.VNOD.data(), nn);
+      }
+    }
+    nrcod = rows_not_zero<N>(m.ICOD.data(), nn);
+  }
   list_write(unit, {m.NN, nrcod, nrval, m.NE, m.NDIM, m.NC6, m.NC7});
   write_rows<N>(unit, m.ICOD.data(), nn);
   if (values) write_rows<N>(unit, m.VNOD.data(), nn);
@@ -174,9 +197,22 @@ void read_comkor(Model& m, int unit) {
     stop_run(" *ZARK: " + unit_path(unit) + ", record " + std::to_string(record_number(unit)) + ": NDIM = " +
              std::to_string(m.NDIM) + " is more than 3 directions");
   }
-  create_node_array(m.ICOD, m, unit);
-  read_rows(m, m.ICOD, m.NRCOD, unit);
-  create_node_array(m.VNOD, m, unit);
+  if (!make_node_array(m.ICOD, m)) no_node_memory(m, unit);
+  // The system's fresh zeroed pages for a node array cost about a third of
+  // reading the rows, so VNOD is made on a second core while the code rows
+  // are read. It is asked for once ICOD holds its memory, as it would be after
+  // the code rows, and its failure is reported after them.
+  bool vnod_made = false;
+  {
+    std::jthread maker;
+    try {
+      maker = std::jthread([&] { vnod_made = make_node_array(m.VNOD, m); });
+    } catch (const std::system_error&) {
+    }
+    read_rows(m, m.ICOD, m.NRCOD, unit);
+    if (!maker.joinable()) vnod_made = make_node_array(m.VNOD, m);
+  }
+  if (!vnod_made) no_node_memory(m, unit);
   read_rows(m, m.VNOD, m.NRVAL, unit);
   list_read(unit, {m.IS1, m.IS2, m.IS3, m.IS4, m.NERR});
   list_read(unit, {std::span<float>(m.PG1), std::span<float>(m.PG2), std::span<float>(m.PG3),

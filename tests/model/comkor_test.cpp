@@ -380,6 +380,43 @@ TEST_F(ComkorTest, NodeArraysThatCannotBeHadAreError41) {
 #endif
 }
 
+TEST_F(ComkorTest, ValueArrayThatCannotBeHadIsReportedAfterTheCodeRows) {
+#ifdef ZARK_ASAN
+  GTEST_SKIP() << "the address-space limit does not work under the address sanitizer";
+#else
+  // 600 MB for each node array under a 1 GiB address space: ICOD is had,
+  // VNOD is not. A fault in the code rows comes first, else error 41.
+  struct Case {
+    std::string rows;
+    int status;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"1 1 1 1\n", 41, "zark: severe \\(41\\): insufficient virtual memory"},
+      {"1 1 x 1\n", 64, "zark: severe \\(64\\): input conversion error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    put_file("COMKOR.DAT", "50000000 1 0 0 3 0 1\n" + c.rows + frame_tail());
+    EXPECT_EXIT(
+        {
+          rlimit lim;
+          lim.rlim_cur = lim.rlim_max = rlim_t{1} << 30;
+          setrlimit(RLIMIT_AS, &lim);
+          Model m;
+          try {
+            read_comkor(m, 1);
+          } catch (const RunError& e) {
+            std::fprintf(stderr, "%s\n", e.report().c_str());
+            std::_Exit(e.status());
+          }
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(c.status), c.report);
+  }
+#endif
+}
+
 TEST(Language, RomanianWhenLangBeginsWithR) {
   struct Case {
     const char* lang;
