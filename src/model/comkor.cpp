@@ -68,8 +68,10 @@ void read_rows(Model& m, std::vector<T>& a, std::int32_t count, int unit) {
     std::int32_t node = 0;
     if (read_plain(rec, {node, std::span<T>(values, ndim)})) {
       if (node < 1 || node > m.NN) node_outside(m, node, unit);
-      T* row = row_of(a, node, m.NDIM).data();
-      for (std::size_t j = 0; j < ndim; ++j) row[j] = values[j];
+      if (ndim > 0) {
+        T* row = row_of(a, node, m.NDIM).data();
+        for (std::size_t j = 0; j < ndim; ++j) row[j] = values[j];
+      }
       continue;
     }
     ListRead rd(unit, rec);
