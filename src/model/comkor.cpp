@@ -114,6 +114,7 @@ void write_rows(int unit, const T* a, std::size_t nn) {
   constexpr std::size_t kRecord = kListIntWidth + N * kWidth + 2;  // with CR LF
   static_assert(kRecord - 2 <= 80);
   constexpr std::size_t kBlockNodes = 8192;
+  static_assert(kBlockNodes * kRecord <= std::size_t{1} << 20);  // write_in_lanes' room
   const std::size_t blocks = (nn + kBlockNodes - 1) / kBlockNodes;
   write_in_lanes(unit, blocks, kBlockNodes * kRecord, [&](std::size_t b, char* out) {
     const std::size_t first = b * kBlockNodes, end = std::min(nn, first + kBlockNodes);
