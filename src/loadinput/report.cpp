@@ -31,12 +31,18 @@ Format text_format(const char* source) {
 // columns, each load from its column on (blanks in between), the record
 // ending after the last load, then CR LF. The loads are at most 14
 // characters, so none reaches the next load's column.
+//
+// The node number is kept as two 64-bit words (memory order: first column in
+// the lowest byte) and counted in them: put together byte by byte and read
+// back whole, it would stall the processor on every line.
 struct ListingLine {
-  static constexpr std::size_t kBlankRun = 96;  // longer than any line: d <= 11
-  int d;                  // NDIG(NN)
+  static constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+  int d;                  // NDIG(NN), at most 11
   std::size_t ndim;       // 1..3 loads per line
-  std::size_t column[3];  // first column of each load, from 0
-  char node[32];          // the node number as I<d+3> prints it, then blanks
+  std::size_t column[3];  // first column of each load, from 0: d + 6, d + 22, d + 39
+  // Columns 1 to 16 of the line: the node number as I<d+3> prints it, then
+  // blanks.
+  std::uint64_t node_low, node_high;
   // The text of the load met last in each direction: a load group gives
   // every node of its run the same loads, so the text is mostly made once
   // per run of nodes and copied after that.
@@ -50,27 +56,45 @@ struct ListingLine {
         ndim(directions),
         column{static_cast<std::size_t>(d + 6), static_cast<std::size_t>(d + 22),
                static_cast<std::size_t>(d + 39)} {
+    char node[16];
     std::memset(node, ' ', sizeof node);
     field_I(node, d + 3, -1, k);
+    std::memcpy(&node_low, node, 8);
+    std::memcpy(&node_high, node + 8, 8);
     for (std::size_t j = 0; j < 3; ++j) last_len[j] = compact_G14_7(last_text[j], 0.0f);
   }
 
-  // Room that write() needs.
-  static constexpr std::size_t space() { return kBlankRun; }
+  // Room that write() needs: the 16 columns of the third load end at column
+  // d + 55, 66 at most.
+  static constexpr std::size_t space() { return 80; }
 
   // Steps the node number on by one. The listing visits every node in
-  // order, so counting in the text is cheaper than printing each number.
+  // order, so counting in the text is cheaper than printing each number:
+  // the last digit goes up by one, and only a 9 there needs the carry.
   void next_node() {
-    int i = d + 2;
+    const int last_digit = d + 2;  // column of the units digit
+    std::uint64_t& word = last_digit < 8 ? node_low : node_high;
+    const int shift = 8 * (last_digit % 8);
+    if (((word >> shift) & 0xFF) != '9') {
+      word += std::uint64_t{1} << shift;
+      return;
+    }
+    char node[16];
+    std::memcpy(node, &node_low, 8);
+    std::memcpy(node + 8, &node_high, 8);
+    int i = last_digit;
     while (node[i] == '9') node[i--] = '0';
     node[i] = node[i] == ' ' ? '1' : static_cast<char>(node[i] + 1);
+    std::memcpy(&node_low, node, 8);
+    std::memcpy(&node_high, node + 8, 8);
   }
 
   // Writes the line of the current node into out[0..space()) and returns its
   // length.
   std::size_t write(char* out, const float* row) {
-    std::memset(out, ' ', kBlankRun);
-    std::memcpy(out, node, 16);
+    std::memcpy(out, &node_low, 8);
+    std::memcpy(out + 8, &node_high, 8);
+    std::memcpy(out + 16, &kBlanks, 8);  // up to the first load (column 17 when d is 11)
     std::size_t end = 0;
     for (std::size_t j = 0; j < ndim; ++j) {
       const auto bits = std::bit_cast<std::uint32_t>(row[j]);
@@ -78,6 +102,9 @@ struct ListingLine {
         last_len[j] = compact_G14_7(last_text[j], row[j]);
         last_bits[j] = bits;
       }
+      // The 16 columns of a load reach the next load's column, or the one
+      // before it (the blank after the second load).
+      out[column[j] - 1] = ' ';
       std::memcpy(out + column[j], last_text[j], 16);
       end = column[j] + last_len[j];
     }

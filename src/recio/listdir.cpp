@@ -232,25 +232,23 @@ class FloatFieldMemo {
  public:
   FloatFieldMemo() {
     bits_.fill(0);
-    for (auto& t : text_) field_list_float(t.data(), 0.0f);
+    words_.fill(list_float_words(0.0f));
   }
   // Writes the field of x to out[0..15).
   void put(char* out, float x) {
     const auto b = std::bit_cast<std::uint32_t>(x);
     const std::size_t h = (b * 0x9E3779B1u) >> (32 - kLog2Entries);
-    char* t = text_[h].data();
     if (bits_[h] != b) {
-      field_list_float(t, x);
+      words_[h] = list_float_words(x);
       bits_[h] = b;
     }
-    std::memcpy(out, t, 8);
-    std::memcpy(out + 7, t + 7, 8);
+    store_list_float(out, words_[h]);
   }
 
  private:
   static constexpr int kLog2Entries = 4;
   std::array<std::uint32_t, 1 << kLog2Entries> bits_;
-  std::array<std::array<char, kListFloatWidth>, 1 << kLog2Entries> text_;
+  std::array<ListFloatWords, 1 << kLog2Entries> words_;
 };
 
 // `records` whole records of floats from a, laid out in out.

@@ -619,29 +619,35 @@ void field_list_int(char* out, std::int32_t v) {
 
 void field_list_short(char* out, std::int16_t v) { field_I(out, kListShortWidth, -1, v); }
 
+// Eight characters as a word in memory order (the first in the lowest byte).
+constexpr u64 word_of(const char (&s)[9]) {
+  u64 w = 0;
+  for (int i = 7; i >= 0; --i) w = w << 8 | static_cast<unsigned char>(s[i]);
+  return w;
+}
+
 // The list-directed float field is G15.7 under 1P, except that zero shows in
 // E form. It is the hot path of the case load files, so it builds its 15
 // columns in two 64-bit words (memory order: first column in the lowest
-// byte) from the digits in one word, and stores them straight into out.
-void field_list_float(char* out, float x) {
+// byte) from the digits in one word.
+ListFloatWords list_float_words(float x) {
   const u32 raw = std::bit_cast<u32>(x);
   const u32 bits = raw & 0x7FFFFFFFu;
-  if (bits == 0) {
-    std::memcpy(out, "  0.0000000E+00", kListFloatWidth);
-    return;
-  }
+  if (bits == 0) return {word_of("  0.0000"), word_of("0000E+00")};
   Truncated t;
   if (std::endian::native != std::endian::little || bits >= 0x7F800000u || !truncate_fast(decode(bits), 8, t)) {
-    field_G(out, kListFloatWidth, 7, 1, x);
-    return;
+    char f[kListFloatWidth];
+    field_G(f, kListFloatWidth, 7, 1, x);
+    ListFloatWords w;
+    std::memcpy(&w.head, f, 8);
+    std::memcpy(&w.tail, f + 7, 8);
+    return w;
   }
   const u64 sign = (raw >> 31) != 0 ? '-' : ' ';
   Truncated t7 = t;
   drop_digit(t7);
   u64 v;
   const int e = round_value(t7, 7, v);
-  u64 head;  // columns 1 to 8
-  u64 tail;  // columns 8 to 15
   if (e >= 0 && e <= 7) {
     // F11 with 7 - e decimals, then four blanks. Columns 4 to 11 hold the 7
     // digits with the point after the first e of them; in front stand two
@@ -650,20 +656,18 @@ void field_list_float(char* out, float x) {
     const int at = 8 * e;
     const u64 text = (digits & ((u64{1} << at) - 1)) | (u64{'.'} << at) | (((digits >> at) << 8) << at);
     const u64 front = e > 0 ? (0x2020 | sign << 16) : (0x20 | sign << 8 | u64{'0'} << 16);
-    head = front | text << 24;
-    tail = (text >> 32) | u64{0x20202020} << 32;
-  } else {
-    // A blank, the sign, d1.d2..d8 and E+ee, from the rounding to 8 digits.
-    const int e8 = round_value(t, 8, v) - 1;
-    const u64 digits = encode8(static_cast<u32>(v));
-    const u32 a = static_cast<u32>(e8 < 0 ? -e8 : e8);
-    const u64 exponent = 'E' | (static_cast<u64>(e8 < 0 ? '-' : '+') << 8) | (u64{'0' + a / 10} << 16) | (u64{'0' + a % 10} << 24);
-    head = 0x20 | sign << 8 | (digits & 0xFF) << 16 | u64{'.'} << 24 | (digits >> 8) << 32;
-    tail = (digits >> 32) | exponent << 32;
+    return {front | text << 24, (text >> 32) | u64{0x20202020} << 32};
   }
-  std::memcpy(out, &head, 8);
-  std::memcpy(out + 7, &tail, 8);
+  // A blank, the sign, d1.d2..d8 and E+ee, from the rounding to 8 digits.
+  const int e8 = round_value(t, 8, v) - 1;
+  const u64 digits = encode8(static_cast<u32>(v));
+  const u32 a = static_cast<u32>(e8 < 0 ? -e8 : e8);
+  const u64 exponent = 'E' | (static_cast<u64>(e8 < 0 ? '-' : '+') << 8) | (u64{'0' + a / 10} << 16) | (u64{'0' + a % 10} << 24);
+  return {0x20 | sign << 8 | (digits & 0xFF) << 16 | u64{'.'} << 24 | (digits >> 8) << 32,
+          (digits >> 32) | exponent << 32};
 }
+
+void field_list_float(char* out, float x) { store_list_float(out, list_float_words(x)); }
 
 // COMPACT of a G14.7 field keeps the sign, the digits before the point, the
 // point, the digits after it up to the last nonzero one and, in E form, the

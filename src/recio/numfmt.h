@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zark {
 
@@ -66,6 +67,21 @@ void field_G(char* out, int w, int d, int scale, float x);        // scale 0 or 
 void field_list_int(char* out, std::int32_t v);                    // 12 columns
 void field_list_short(char* out, std::int16_t v);                  // 7 columns
 void field_list_float(char* out, float x);                         // 15 columns
+
+// The list-directed float field as two 64-bit words in memory order (first
+// column in the lowest byte): columns 1 to 8 in `head`, 8 to 15 in `tail`.
+// Writers that keep the fields of recent values keep them as these words: a
+// field put together in memory piece by piece stalls the processor when it is
+// read back whole right after, words read back at once.
+struct ListFloatWords {
+  std::uint64_t head, tail;
+};
+ListFloatWords list_float_words(float x);
+// Stores the field of `w` to out[0..15).
+inline void store_list_float(char* out, const ListFloatWords& w) {
+  std::memcpy(out, &w.head, 8);
+  std::memcpy(out + 7, &w.tail, 8);
+}
 
 // The text that the internal write of x with (G14.7) into a text of 24
 // characters leaves after COMPACT, without its trailing blanks: written to
