@@ -619,12 +619,14 @@ void field_list_int(char* out, std::int32_t v) {
 
 void field_list_short(char* out, std::int16_t v) { field_I(out, kListShortWidth, -1, v); }
 
+namespace {
 // Eight characters as a word in memory order (the first in the lowest byte).
 constexpr u64 word_of(const char (&s)[9]) {
   u64 w = 0;
   for (int i = 7; i >= 0; --i) w = w << 8 | static_cast<unsigned char>(s[i]);
   return w;
 }
+}  // namespace
 
 // The list-directed float field is G15.7 under 1P, except that zero shows in
 // E form. It is the hot path of the case load files, so it builds its 15

@@ -356,6 +356,25 @@ TEST_F(ComkorTest, MissingFileIsNotFoundForTheReaderAndTheWriter) {
   EXPECT_FALSE(std::filesystem::exists("COMKOR.DAT"));
 }
 
+#ifndef ZARK_ASAN
+// Reads COMKOR.DAT in an address space of 1 GiB, in a death test's child:
+// ends the process with the run's status (0 when the file reads), its report
+// on the error output.
+[[noreturn]] void read_comkor_in_1GiB() {
+  rlimit lim;
+  lim.rlim_cur = lim.rlim_max = rlim_t{1} << 30;
+  setrlimit(RLIMIT_AS, &lim);
+  Model m;
+  try {
+    read_comkor(m, 1);
+  } catch (const RunError& e) {
+    std::fprintf(stderr, "%s\n", e.report().c_str());
+    std::_Exit(e.status());
+  }
+  std::_Exit(0);
+}
+#endif
+
 TEST_F(ComkorTest, NodeArraysThatCannotBeHadAreError41) {
 #ifdef ZARK_ASAN
   GTEST_SKIP() << "the address-space limit does not work under the address sanitizer";
@@ -363,19 +382,7 @@ TEST_F(ComkorTest, NodeArraysThatCannotBeHadAreError41) {
   // NN * NDIM needs more than 32 bits: 1431655766 * 3 = 2^32 + 2.
   put_file("COMKOR.DAT", "1431655766 0 0 0 3 0 1\n" + frame_tail());
   EXPECT_EXIT(
-      {
-        rlimit lim;
-        lim.rlim_cur = lim.rlim_max = rlim_t{1} << 30;
-        setrlimit(RLIMIT_AS, &lim);
-        Model m;
-        try {
-          read_comkor(m, 1);
-        } catch (const RunError& e) {
-          std::fprintf(stderr, "%s\n", e.report().c_str());
-          std::_Exit(e.status());
-        }
-        std::_Exit(0);
-      },
+      read_comkor_in_1GiB(),
       ::testing::ExitedWithCode(41), "zark: severe \\(41\\): insufficient virtual memory");
 #endif
 }
@@ -399,19 +406,7 @@ TEST_F(ComkorTest, ValueArrayThatCannotBeHadIsReportedAfterTheCodeRows) {
     SCOPED_TRACE(c.rows);
     put_file("COMKOR.DAT", "50000000 1 0 0 3 0 1\n" + c.rows + frame_tail());
     EXPECT_EXIT(
-        {
-          rlimit lim;
-          lim.rlim_cur = lim.rlim_max = rlim_t{1} << 30;
-          setrlimit(RLIMIT_AS, &lim);
-          Model m;
-          try {
-            read_comkor(m, 1);
-          } catch (const RunError& e) {
-            std::fprintf(stderr, "%s\n", e.report().c_str());
-            std::_Exit(e.status());
-          }
-          std::_Exit(0);
-        },
+        read_comkor_in_1GiB(),
         ::testing::ExitedWithCode(c.status), c.report);
   }
 #endif
