@@ -68,6 +68,8 @@ Rest classify(u64 rem, u64 half) {
   return static_cast<Rest>((rem != 0) + (rem >= half) + (rem > half));
 }
 
+bool scale_wide(u32 m, int q, int s, u64& floor, Rest& rest);
+
 // floor(m * 2^q * 10^s) and its remainder class, or false when the result does
 // not fit in 64 bits or the power of five not in 128.
 bool scale_fast(u32 m, int q, int s, u64& floor, Rest& rest) {
@@ -80,6 +82,13 @@ bool scale_fast(u32 m, int q, int s, u64& floor, Rest& rest) {
     rest = classify(prod & ((u64{1} << sh) - 1), u64{1} << (sh - 1));
     return true;
   }
+  return scale_wide(m, q, s, floor, rest);
+}
+
+// scale_fast beyond the common case: 128-bit products and quotients. Kept
+// out of line, so that the common case stays small enough to be inlined
+// into the number fields.
+[[gnu::noinline]] bool scale_wide(u32 m, int q, int s, u64& floor, Rest& rest) {
   if (s >= 0) {
     if (s > kMaxPow5) return false;
     const u128 p = kPow5[s];
@@ -172,7 +181,7 @@ void drop_digit(Truncated& t) {
 }
 
 // 1 <= n <= 18. False when the fast path does not reach.
-bool truncate_fast(Binary b, int n, Truncated& t) {
+[[gnu::always_inline]] inline bool truncate_fast(Binary b, int n, Truncated& t) {
   const int e2 = b.q + std::bit_width(b.m) - 1;  // 2^e2 <= |x| < 2^(e2+1)
   // 10^(e-1) <= |x| < 10^(e+1): scaling by 10^(n-e) gives n or n+1 digits.
   const int e = floor_log10_pow2(e2) + 1;
@@ -626,30 +635,44 @@ constexpr u64 word_of(const char (&s)[9]) {
   for (int i = 7; i >= 0; --i) w = w << 8 | static_cast<unsigned char>(s[i]);
   return w;
 }
+
+// A Digits7 holds the 7 digits as a number below 10^7 in its low 24 bits,
+// the decimal exponent (|x| = 0.d1..d7 x 10^e, -45 < e < 41) plus 64 in the
+// next 7 and the sign in the top bit. Zero keeps 0 digits.
+Digits7 pack_digits7(bool neg, u64 v, int e) {
+  return {static_cast<u32>(v) | static_cast<u32>(e + 64) << 24 | static_cast<u32>(neg) << 31};
+}
 }  // namespace
 
 // The list-directed float field is G15.7 under 1P, except that zero shows in
 // E form. It is the hot path of the case load files, so it builds its 15
 // columns in two 64-bit words (memory order: first column in the lowest
 // byte) from the digits in one word.
-ListFloatWords list_float_words(float x) {
+ListFloatWords list_float_words(float x, Digits7& kept) {
   const u32 raw = std::bit_cast<u32>(x);
   const u32 bits = raw & 0x7FFFFFFFu;
-  if (bits == 0) return {word_of("  0.0000"), word_of("0000E+00")};
-  Truncated t;
-  if (std::endian::native != std::endian::little || bits >= 0x7F800000u || !truncate_fast(decode(bits), 8, t)) {
+  if (bits == 0) {
+    kept = {0};
+    return {word_of("  0.0000"), word_of("0000E+00")};
+  }
+  // The exact slow path, for what the fast one does not reach.
+  auto slow = [x] {
     char f[kListFloatWidth];
     field_G(f, kListFloatWidth, 7, 1, x);
     ListFloatWords w;
     std::memcpy(&w.head, f, 8);
     std::memcpy(&w.tail, f + 7, 8);
     return w;
+  };
+  Truncated t;
+  if (std::endian::native != std::endian::little || bits >= 0x7F800000u || !truncate_fast(decode(bits), 7, t)) {
+    kept = {};
+    return slow();
   }
   const u64 sign = (raw >> 31) != 0 ? '-' : ' ';
-  Truncated t7 = t;
-  drop_digit(t7);
   u64 v;
-  const int e = round_value(t7, 7, v);
+  const int e = round_value(t, 7, v);
+  kept = pack_digits7((raw >> 31) != 0, v, e);
   if (e >= 0 && e <= 7) {
     // F11 with 7 - e decimals, then four blanks. Columns 4 to 11 hold the 7
     // digits with the point after the first e of them; in front stand two
@@ -661,6 +684,7 @@ ListFloatWords list_float_words(float x) {
     return {front | text << 24, (text >> 32) | u64{0x20202020} << 32};
   }
   // A blank, the sign, d1.d2..d8 and E+ee, from the rounding to 8 digits.
+  if (!truncate_fast(decode(bits), 8, t)) return slow();
   const int e8 = round_value(t, 8, v) - 1;
   const u64 digits = encode8(static_cast<u32>(v));
   const u32 a = static_cast<u32>(e8 < 0 ? -e8 : e8);
@@ -669,43 +693,29 @@ ListFloatWords list_float_words(float x) {
           (digits >> 32) | exponent << 32};
 }
 
+ListFloatWords list_float_words(float x) {
+  Digits7 unused;
+  return list_float_words(x, unused);
+}
+
 void field_list_float(char* out, float x) { store_list_float(out, list_float_words(x)); }
+
+namespace {
 
 // COMPACT of a G14.7 field keeps the sign, the digits before the point, the
 // point, the digits after it up to the last nonzero one and, in E form, the
-// exponent. Built here from the 7 digits in one 64-bit word (memory order)
-// and stored with whole-word writes over 16 blanks.
-std::size_t compact_G14_7(char* out, float x) {
+// exponent. Built here from the 7 digits v (d1 not 0) of 0.d1..d7 x 10^e in
+// one 64-bit word (memory order) and stored with whole-word writes over the
+// 16 blanks at out.
+std::size_t lay_out_compact7(char* out, bool neg, u64 v, int e) {
   constexpr u64 kBlanks = 0x2020202020202020ull;
-  std::memcpy(out, &kBlanks, 8);
-  std::memcpy(out + 8, &kBlanks, 8);
-  const u32 raw = std::bit_cast<u32>(x);
-  const u32 bits = raw & 0x7FFFFFFFu;
-  if (bits == 0) {
-    out[0] = '0';
-    out[1] = '.';
-    return 2;
-  }
-  Truncated t;
-  if (std::endian::native != std::endian::little || bits >= 0x7F800000u || !truncate_fast(decode(bits), 7, t)) {
-    char f[24];
-    fill(f, 24, ' ');
-    field_G(f, 14, 7, 0, x);
-    COMPACT(f, 24);
-    std::memcpy(out, f, 16);
-    std::size_t n = 14;
-    while (n > 0 && f[n - 1] == ' ') --n;
-    return n;
-  }
-  u64 v;
-  const int e = round_value(t, 7, v);
   const u64 digits = encode8(static_cast<u32>(v)) >> 8;  // d1..d7, then a zero byte
   // The low n bytes of a word, for 0 <= n <= 8.
   auto low = [](int n) { return n >= 8 ? ~u64{0} : (u64{1} << (8 * n)) - 1; };
   // Digits up to the last nonzero one (d1 is never 0).
   const int kept = (64 - std::countl_zero(digits - 0x0030303030303030ull) + 7) / 8;
   char* p = out;
-  if ((raw >> 31) != 0) *p++ = '-';
+  if (neg) *p++ = '-';
   if (e >= 1 && e <= 7) {
     // d1..de, the point, then the decimals that are kept: at most 8 bytes.
     const int dec = kept > e ? kept - e : 0;
@@ -727,6 +737,50 @@ std::size_t compact_G14_7(char* out, float x) {
     p += 4;
   }
   return static_cast<std::size_t>(p - out);
+}
+
+// The text of zero, "0." (of either sign), over 16 blanks.
+std::size_t compact_zero(char* out) {
+  constexpr u64 kZero = 0x2020202020202E30ull;  // "0." and six blanks
+  constexpr u64 kBlanks = 0x2020202020202020ull;
+  std::memcpy(out, &kZero, 8);
+  std::memcpy(out + 8, &kBlanks, 8);
+  return 2;
+}
+
+}  // namespace
+
+std::size_t compact_G14_7(char* out, float x) {
+  constexpr u64 kBlanks = 0x2020202020202020ull;
+  const u32 raw = std::bit_cast<u32>(x);
+  const u32 bits = raw & 0x7FFFFFFFu;
+  if (bits == 0) return compact_zero(out);
+  Truncated t;
+  if (std::endian::native != std::endian::little || bits >= 0x7F800000u || !truncate_fast(decode(bits), 7, t)) {
+    char f[24];
+    fill(f, 24, ' ');
+    field_G(f, 14, 7, 0, x);
+    COMPACT(f, 24);
+    std::memcpy(out, f, 16);
+    std::size_t n = 14;
+    while (n > 0 && f[n - 1] == ' ') --n;
+    return n;
+  }
+  std::memcpy(out, &kBlanks, 8);
+  std::memcpy(out + 8, &kBlanks, 8);
+  u64 v;
+  const int e = round_value(t, 7, v);
+  return lay_out_compact7(out, (raw >> 31) != 0, v, e);
+}
+
+std::size_t compact_G14_7(char* out, float x, Digits7 kept) {
+  if (kept.packed == Digits7::kNone) return compact_G14_7(out, x);
+  const u64 v = kept.packed & 0xFFFFFFu;
+  if (v == 0) return compact_zero(out);
+  constexpr u64 kBlanks = 0x2020202020202020ull;
+  std::memcpy(out, &kBlanks, 8);
+  std::memcpy(out + 8, &kBlanks, 8);
+  return lay_out_compact7(out, (kept.packed >> 31) != 0, v, static_cast<int>((kept.packed >> 24) & 0x7F) - 64);
 }
 
 int NDIG(std::int32_t n) {

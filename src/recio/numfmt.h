@@ -77,6 +77,19 @@ struct ListFloatWords {
   std::uint64_t head, tail;
 };
 ListFloatWords list_float_words(float x);
+
+// A float rounded to 7 significant digits, with its sign: what the (G14.7)
+// text shows, and the list-directed field in its fixed-point form. A case's
+// loads are printed in both, millions of them; the writer of the first keeps
+// the roundings it makes, and the second takes them instead of rounding
+// afresh. Made by list_float_words, read by compact_G14_7; `kNone` (a value
+// that the exact slow path prints) sends the reader back to the value.
+struct Digits7 {
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  std::uint32_t packed = kNone;
+};
+// list_float_words(x), which also keeps x's rounding in `kept`.
+ListFloatWords list_float_words(float x, Digits7& kept);
 // Stores the field of `w` to out[0..15).
 inline void store_list_float(char* out, const ListFloatWords& w) {
   std::memcpy(out, &w.head, 8);
@@ -89,6 +102,8 @@ inline void store_list_float(char* out, const ListFloatWords& w) {
 // returned. The node listing writes millions of these.
 //   95.25452f -> "95.25452", 1500.0f -> "1500.", 0.0f -> "0.", -0.00375f -> "-0.375E-02"
 std::size_t compact_G14_7(char* out, float x);
+// The same text, from the rounding `kept` of x that list_float_words made.
+std::size_t compact_G14_7(char* out, float x, Digits7 kept);
 
 // Number of characters that n needs when printed: digits, plus one for a minus
 // sign. NDIG(0) = 1, NDIG(-5) = 2, NDIG(100) = 3, NDIG(-2147483648) = 11.

@@ -43,15 +43,21 @@ std::string engine_compact(float x) {
   return std::string(var, sizeof var);
 }
 
+// Rounding for itself, and from the rounding that list_float_words kept.
 TEST(CompactG14_7, SameTextAsInternalWriteAndCOMPACT) {
   for (float x : awkward_floats(400000, 11)) {
-    char out[24];
-    std::memset(out, '#', sizeof out);
-    const std::size_t n = compact_G14_7(out, x);
     const std::string want = engine_compact(x);
-    ASSERT_EQ(std::string(out, 16), want.substr(0, 16)) << describe(x);
-    ASSERT_EQ(std::string(out + 16, 8), std::string(8, '#')) << describe(x) << ": wrote past 16 bytes";
-    ASSERT_EQ(n, want.find_last_not_of(' ') + 1) << describe(x);
+    Digits7 kept;
+    list_float_words(x, kept);
+    for (const bool from_kept : {false, true}) {
+      char out[24];
+      std::memset(out, '#', sizeof out);
+      const std::size_t n = from_kept ? compact_G14_7(out, x, kept) : compact_G14_7(out, x);
+      const std::string what = describe(x) + (from_kept ? ", from the kept rounding" : "");
+      ASSERT_EQ(std::string(out, 16), want.substr(0, 16)) << what;
+      ASSERT_EQ(std::string(out + 16, 8), std::string(8, '#')) << what << ": wrote past 16 bytes";
+      ASSERT_EQ(n, want.find_last_not_of(' ') + 1) << what;
+    }
   }
 }
 
