@@ -232,32 +232,49 @@ class FloatFieldMemo {
  public:
   FloatFieldMemo() {
     bits_.fill(0);
-    words_.fill(list_float_words(0.0f));
+    words_.fill(list_float_words(0.0f, digits_[0]));
+    digits_.fill(digits_[0]);
   }
-  // Writes the field of x to out[0..15).
-  void put(char* out, float x) {
+  // Writes the field of x to out[0..15); returns x's rounding.
+  Digits7 put(char* out, float x) {
     const auto b = std::bit_cast<std::uint32_t>(x);
     const std::size_t h = (b * 0x9E3779B1u) >> (32 - kLog2Entries);
     if (bits_[h] != b) {
-      words_[h] = list_float_words(x);
+      words_[h] = list_float_words(x, digits_[h]);
       bits_[h] = b;
     }
     store_list_float(out, words_[h]);
+    return digits_[h];
   }
 
  private:
   static constexpr int kLog2Entries = 4;
   std::array<std::uint32_t, 1 << kLog2Entries> bits_;
   std::array<ListFloatWords, 1 << kLog2Entries> words_;
+  std::array<Digits7, 1 << kLog2Entries> digits_;
 };
 
-// `records` whole records of floats from a, laid out in out.
-void lay_out_float_records(const float* a, std::size_t records, char* out) {
+// `records` whole records of floats from a, laid out in out; with kKeep the
+// roundings go to kept, one per value.
+template <bool kKeep>
+void lay_out_float_records(const float* a, std::size_t records, char* out, Digits7* kept) {
   FloatFieldMemo memo;
   for (std::size_t r = 0; r < records; ++r, a += kFloatsPerRecord, out += kFloatRecord) {
-    for (std::size_t j = 0; j < kFloatsPerRecord; ++j) memo.put(out + j * kListFloatWidth, a[j]);
+    for (std::size_t j = 0; j < kFloatsPerRecord; ++j) {
+      const Digits7 d = memo.put(out + j * kListFloatWidth, a[j]);
+      if constexpr (kKeep) *kept++ = d;
+    }
     out[kFloatRecord - 2] = '\r';
     out[kFloatRecord - 1] = '\n';
+  }
+}
+
+// One field of a float array, its rounding kept when `kept` is not null.
+void put_float(char* out, float x, Digits7* kept) {
+  if (kept == nullptr) {
+    field_list_float(out, x);
+  } else {
+    store_list_float(out, list_float_words(x, *kept));
   }
 }
 
@@ -283,25 +300,33 @@ struct ListWriter {
     if (more) line = output_space(unit, kRecordWidth + 2);
   }
   // The floats a[0..n) as numeric() would place them; in a large array the
-  // whole records that are followed by more of it go out in bulk.
-  void floats(const float* a, std::size_t n) {
+  // whole records that are followed by more of it go out in bulk. The
+  // roundings go to kept[0..n) when it is not null.
+  void floats(const float* a, std::size_t n, Digits7* kept) {
+    auto kept_at = [kept](std::size_t k) { return kept != nullptr ? kept + k : nullptr; };
     std::size_t k = 0;
-    while (k < n && kRecordWidth - len >= kListFloatWidth) field_list_float(numeric(kListFloatWidth), a[k++]);
+    for (; k < n && kRecordWidth - len >= kListFloatWidth; ++k) put_float(numeric(kListFloatWidth), a[k], kept_at(k));
     if (n - k > kBlockRecords * kFloatsPerRecord) {
       end_line(false);
       const std::size_t records = (n - k - 1) / kFloatsPerRecord;  // the last value stays behind
       const float* v = a + k;
+      Digits7* v_kept = kept_at(k);
       write_in_lanes(unit, (records + kBlockRecords - 1) / kBlockRecords, kBlockRecords * kFloatRecord,
                      [&](std::size_t b, char* out) {
                        const std::size_t done = b * kBlockRecords;
                        const std::size_t count = std::min(kBlockRecords, records - done);
-                       lay_out_float_records(v + done * kFloatsPerRecord, count, out);
+                       const std::size_t first = done * kFloatsPerRecord;
+                       if (v_kept != nullptr) {
+                         lay_out_float_records<true>(v + first, count, out, v_kept + first);
+                       } else {
+                         lay_out_float_records<false>(v + first, count, out, nullptr);
+                       }
                        return count * kFloatRecord;
                      });
       k += records * kFloatsPerRecord;
       line = output_space(unit, kRecordWidth + 2);
     }
-    for (; k < n; ++k) field_list_float(numeric(kListFloatWidth), a[k]);
+    for (; k < n; ++k) put_float(numeric(kListFloatWidth), a[k], kept_at(k));
   }
   char* numeric(int w) {
     if (kRecordWidth - len < w) end_line();
@@ -517,7 +542,7 @@ void list_write(int unit, std::span<const ListItem> items) {
         break;
       }
       case ListItem::Kind::FloatArray:
-        w.floats(static_cast<const float*>(it.p), it.n);
+        w.floats(static_cast<const float*>(it.p), it.n, it.kept);
         break;
     }
   }

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "recio/numfmt.h"
 #include "recio/text.h"
 
 namespace zark {
@@ -131,6 +132,7 @@ struct ListItem {
   std::string_view s;
   const void* p = nullptr;
   std::size_t n = 0;
+  Digits7* kept = nullptr;  // FloatArray: where the roundings of its values go
 
   ListItem(std::int32_t v) : kind(Kind::Int), i(v) {}    // NOLINT: items convert implicitly
   ListItem(std::int16_t v) : kind(Kind::Short), i(v) {}  // NOLINT
@@ -142,6 +144,10 @@ struct ListItem {
   ListItem(const text<N>& v) : kind(Kind::Text), s(v.view()) {}  // NOLINT
   ListItem(std::span<const std::int32_t> a) : kind(Kind::IntArray), p(a.data()), n(a.size()) {}  // NOLINT
   ListItem(std::span<const float> a) : kind(Kind::FloatArray), p(a.data()), n(a.size()) {}      // NOLINT
+  // A float array whose 7-digit roundings are also kept, in kept[0..a.size()),
+  // for a second print of the same values (compact_G14_7).
+  ListItem(std::span<const float> a, Digits7* digits)
+      : kind(Kind::FloatArray), p(a.data()), n(a.size()), kept(digits) {}
 };
 
 // Writes the items as one or more new records to `unit`.
