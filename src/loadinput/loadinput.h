@@ -12,6 +12,7 @@
 
 #include "model/model.h"
 #include "recio/format.h"
+#include "recio/numfmt.h"
 
 namespace zark {
 
@@ -52,8 +53,9 @@ struct CaseTexts {
 CaseTexts case_texts(bool LROM);
 
 // Appends the report of case ICASE (codes, loaded-node count, the table of
-// loaded nodes) to the listing.
+// loaded nodes) to the listing. P_digits, when sized like P, holds the
+// roundings of P that its case load file kept (see allocate_load_digits).
 void report_case(const Model& m, const CaseTexts& t, std::int32_t ICASE, std::int32_t NLNOD,
-                 const std::vector<float>& P);
+                 const std::vector<float>& P, const std::vector<Digits7>& P_digits);
 
 }  // namespace zark

@@ -30,19 +30,22 @@ Format text_format(const char* source) {
 // One line of the listing per call: the node number right-justified in d + 3
 // columns, each load from its column on (blanks in between), the record
 // ending after the last load, then CR LF. The loads are at most 14
-// characters, so none reaches the next load's column.
+// characters, so none reaches the next load's column. NDIM (1 to 3) is a
+// template argument: the loop over the loads of a line then unrolls.
 //
 // The node number is kept as two 64-bit words (memory order: first column in
 // the lowest byte) and counted in them: put together byte by byte and read
 // back whole, it would stall the processor on every line.
+template <std::size_t NDIM>
 struct ListingLine {
   static constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
-  int d;                  // NDIG(NN), at most 11
-  std::size_t ndim;       // 1..3 loads per line
   std::size_t column[3];  // first column of each load, from 0: d + 6, d + 22, d + 39
   // Columns 1 to 16 of the line: the node number as I<d+3> prints it, then
-  // blanks.
-  std::uint64_t node_low, node_high;
+  // blanks; its units digit (column d + 3) is byte `units_shift / 8` of
+  // node[units_word].
+  std::uint64_t node[2];
+  std::size_t units_word;
+  int units_shift;
   // The text of the load met last in each direction: a load group gives
   // every node of its run the same loads, so the text is mostly made once
   // per run of nodes and copied after that.
@@ -50,17 +53,16 @@ struct ListingLine {
   char last_text[3][16];
   std::size_t last_len[3];
 
-  // The line of node k comes first.
-  ListingLine(int digits, std::size_t directions, std::int32_t k)
-      : d(digits),
-        ndim(directions),
-        column{static_cast<std::size_t>(d + 6), static_cast<std::size_t>(d + 22),
-               static_cast<std::size_t>(d + 39)} {
-    char node[16];
-    std::memset(node, ' ', sizeof node);
-    field_I(node, d + 3, -1, k);
-    std::memcpy(&node_low, node, 8);
-    std::memcpy(&node_high, node + 8, 8);
+  // The line of node k comes first; d is NDIG(NN), at most 11.
+  ListingLine(int d, std::int32_t k)
+      : column{static_cast<std::size_t>(d + 6), static_cast<std::size_t>(d + 22),
+               static_cast<std::size_t>(d + 39)},
+        units_word(static_cast<std::size_t>(d + 2) / 8),
+        units_shift(8 * ((d + 2) % 8)) {
+    char text[16];
+    std::memset(text, ' ', sizeof text);
+    field_I(text, d + 3, -1, k);
+    std::memcpy(node, text, 16);
     for (std::size_t j = 0; j < 3; ++j) last_len[j] = compact_G14_7(last_text[j], 0.0f);
   }
 
@@ -72,34 +74,31 @@ struct ListingLine {
   // order, so counting in the text is cheaper than printing each number:
   // the last digit goes up by one, and only a 9 there needs the carry.
   void next_node() {
-    const int last_digit = d + 2;  // column of the units digit
-    std::uint64_t& word = last_digit < 8 ? node_low : node_high;
-    const int shift = 8 * (last_digit % 8);
-    if (((word >> shift) & 0xFF) != '9') {
-      word += std::uint64_t{1} << shift;
+    std::uint64_t& word = node[units_word];
+    if (((word >> units_shift) & 0xFF) != '9') {
+      word += std::uint64_t{1} << units_shift;
       return;
     }
-    char node[16];
-    std::memcpy(node, &node_low, 8);
-    std::memcpy(node + 8, &node_high, 8);
-    int i = last_digit;
-    while (node[i] == '9') node[i--] = '0';
-    node[i] = node[i] == ' ' ? '1' : static_cast<char>(node[i] + 1);
-    std::memcpy(&node_low, node, 8);
-    std::memcpy(&node_high, node + 8, 8);
+    char text[16];
+    std::memcpy(text, node, 16);
+    std::size_t i = 8 * units_word + static_cast<std::size_t>(units_shift / 8);
+    while (text[i] == '9') text[i--] = '0';
+    text[i] = text[i] == ' ' ? '1' : static_cast<char>(text[i] + 1);
+    std::memcpy(node, text, 16);
   }
 
-  // Writes the line of the current node into out[0..space()) and returns its
-  // length.
-  std::size_t write(char* out, const float* row) {
-    std::memcpy(out, &node_low, 8);
-    std::memcpy(out + 8, &node_high, 8);
+  // Writes the line of the current node, whose loads are row[0..NDIM), into
+  // out[0..space()) and returns its length. row_digits is null, or holds the
+  // roundings of the loads.
+  std::size_t write(char* out, const float* row, const Digits7* row_digits) {
+    std::memcpy(out, node, 16);
     std::memcpy(out + 16, &kBlanks, 8);  // up to the first load (column 17 when d is 11)
     std::size_t end = 0;
-    for (std::size_t j = 0; j < ndim; ++j) {
+    for (std::size_t j = 0; j < NDIM; ++j) {
       const auto bits = std::bit_cast<std::uint32_t>(row[j]);
       if (bits != last_bits[j]) {
-        last_len[j] = compact_G14_7(last_text[j], row[j]);
+        last_len[j] = row_digits != nullptr ? compact_G14_7(last_text[j], row[j], row_digits[j])
+                                            : compact_G14_7(last_text[j], row[j]);
         last_bits[j] = bits;
       }
       // The 16 columns of a load reach the next load's column, or the one
@@ -116,17 +115,20 @@ struct ListingLine {
 
 // The lines of the nodes first..last that carry a load (a NaN counts as a
 // load), laid out in `out`, which has room for ListingLine::space() per node.
-// Returns the bytes laid out.
-std::size_t list_nodes(int d, std::size_t ndim, const std::vector<float>& P, std::int32_t first,
-                       std::int32_t last, char* out) {
-  ListingLine line(d, ndim, first);
+// P_digits is empty, or holds the roundings of P. Returns the bytes laid out.
+template <std::size_t NDIM>
+std::size_t list_nodes(int d, const std::vector<float>& P, const std::vector<Digits7>& P_digits,
+                       std::int32_t first, std::int32_t last, char* out) {
+  ListingLine<NDIM> line(d, first);
+  const Digits7* digits = P_digits.empty() ? nullptr : P_digits.data();
   char* p = out;
   for (std::int32_t k = first; k <= last; ++k, line.next_node()) {
-    const float* row = &P[static_cast<std::size_t>(k - 1) * ndim];
+    const std::size_t at = static_cast<std::size_t>(k - 1) * NDIM;
+    const float* row = &P[at];
     float sum = 0.0f;
-    for (std::size_t j = 0; j < ndim; ++j) sum += std::fabs(row[j]);
+    for (std::size_t j = 0; j < NDIM; ++j) sum += std::fabs(row[j]);
     if (sum == 0.0f) continue;
-    p += line.write(p, row);
+    p += line.write(p, row, digits != nullptr ? digits + at : nullptr);
   }
   return static_cast<std::size_t>(p - out);
 }
@@ -135,14 +137,16 @@ std::size_t list_nodes(int d, std::size_t ndim, const std::vector<float>& P, std
 // (write_in_lanes): the formatting is the bulk of a case's cost.
 constexpr std::size_t kBlockNodes = 8192;
 
-void write_listing(int unit, int d, std::size_t ndim, const std::vector<float>& P, std::int32_t NN) {
+template <std::size_t NDIM>
+void write_listing(int unit, int d, const std::vector<float>& P, const std::vector<Digits7>& P_digits,
+                   std::int32_t NN) {
   const std::size_t nn = static_cast<std::size_t>(NN);
-  write_in_lanes(unit, (nn + kBlockNodes - 1) / kBlockNodes, kBlockNodes * ListingLine::space(),
+  write_in_lanes(unit, (nn + kBlockNodes - 1) / kBlockNodes, kBlockNodes * ListingLine<NDIM>::space(),
                  [&](std::size_t b, char* out) {
                    const std::size_t first = b * kBlockNodes + 1;
                    const std::size_t last = std::min(nn, first + kBlockNodes - 1);
-                   return list_nodes(d, ndim, P, static_cast<std::int32_t>(first),
-                                     static_cast<std::int32_t>(last), out);
+                   return list_nodes<NDIM>(d, P, P_digits, static_cast<std::int32_t>(first),
+                                           static_cast<std::int32_t>(last), out);
                  });
 }
 
@@ -184,7 +188,7 @@ CaseTexts case_texts(bool LROM) {
 }
 
 void report_case(const Model& m, const CaseTexts& t, std::int32_t ICASE, std::int32_t NLNOD,
-                 const std::vector<float>& P) {
+                 const std::vector<float>& P, const std::vector<Digits7>& P_digits) {
   const int u = kListingUnit;
   write_formatted(u, t.header, {ICASE});
   write_formatted(u, t.codes_title, {});
@@ -209,7 +213,19 @@ void report_case(const Model& m, const CaseTexts& t, std::int32_t ICASE, std::in
   if (m.NN <= 0 || m.NDIM <= 0) return;
 
   // The loaded nodes: every node whose loads are not all zero.
-  write_listing(u, d, static_cast<std::size_t>(m.NDIM), P, m.NN);
+  static const std::vector<Digits7> kNoDigits;
+  const std::vector<Digits7>& digits = P_digits.size() == P.size() ? P_digits : kNoDigits;
+  switch (m.NDIM) {
+    case 1:
+      write_listing<1>(u, d, P, digits, m.NN);
+      break;
+    case 2:
+      write_listing<2>(u, d, P, digits, m.NN);
+      break;
+    default:  // 3: COMKOR.DAT allows no more, and NDIM <= 0 lists no nodes
+      write_listing<3>(u, d, P, digits, m.NN);
+      break;
+  }
 }
 
 }  // namespace zark

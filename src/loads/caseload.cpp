@@ -17,6 +17,11 @@ void allocate_loads(const Model& m, std::vector<float>& P) {
   }
 }
 
+void allocate_load_digits(const std::vector<float>& P, std::vector<Digits7>& P_digits) {
+  P_digits.clear();
+  if (!allocate(P_digits, static_cast<long long>(P.size()))) P_digits.clear();
+}
+
 void case_start(std::vector<float>& P) { std::fill(P.begin(), P.end(), 0.0f); }
 
 void apply_group(const Model& m, std::vector<float>& P, std::int32_t K1, std::int32_t K2,
@@ -37,7 +42,7 @@ void apply_group(const Model& m, std::vector<float>& P, std::int32_t K1, std::in
 }
 
 void complete_and_write(const Model& m, std::vector<float>& P, const std::vector<float>* GM,
-                        std::int32_t ICASE, int unit) {
+                        std::int32_t ICASE, int unit, std::vector<Digits7>& P_digits) {
   const std::size_t ndim = static_cast<std::size_t>(m.NDIM > 0 ? m.NDIM : 0);
   if (m.IM != 0 && GM != nullptr && ndim > 0) {
     const std::size_t nn = GM->size();
@@ -46,7 +51,9 @@ void complete_and_write(const Model& m, std::vector<float>& P, const std::vector
   // The case number, then ".unf": 1.unf .. 99.unf, and 100.unf on for larger cases.
   std::string name = std::to_string(ICASE) + ".unf";
   open_unit(unit, name, {Status::Unknown});
-  list_write(unit, {m.KTIP, m.ICOR, m.IM, m.LNIP, std::span<const float>(P)});
+  const ListItem loads = P_digits.size() == P.size() ? ListItem(std::span<const float>(P), P_digits.data())
+                                                     : ListItem(std::span<const float>(P));
+  list_write(unit, {m.KTIP, m.ICOR, m.IM, m.LNIP, loads});
   close_unit(unit);
 }
 

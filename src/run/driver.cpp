@@ -41,6 +41,8 @@ void run_steps(int argc, char** argv) {
   if (self_weight) compute_self_weight(m, GM, kDataUnit);
   std::vector<float> P;
   allocate_loads(m, P);
+  std::vector<Digits7> P_digits;
+  allocate_load_digits(P, P_digits);
 
   const CaseTexts texts = case_texts(LROM);
   CaseState state;
@@ -50,8 +52,8 @@ void run_steps(int argc, char** argv) {
     // the next file is written, so that a listing that cannot be written ends
     // the run before any case file or the last COMKOR.DAT.
     flush_unit(kListingUnit);
-    complete_and_write(m, P, self_weight ? &GM : nullptr, ICASE, kDataUnit);
-    report_case(m, texts, ICASE, state.NLNOD, P);
+    complete_and_write(m, P, self_weight ? &GM : nullptr, ICASE, kDataUnit, P_digits);
+    report_case(m, texts, ICASE, state.NLNOD, P, P_digits);
   }
 
   flush_unit(kListingUnit);
