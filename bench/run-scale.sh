@@ -208,16 +208,19 @@ for size in "${sizes[@]}"; do
     min_user=$(min "$user" "$min_user"); min_sys=$(min "$sys" "$min_sys")
     min_cpu=$(min "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" "$min_cpu")
     [ "$r" = "$runs" ] && keep_outputs "$size"
+    zark_wall=$wall
+    run_line="wall $wall s (user $user, sys $sys)"
     if [ -n "$before" ]; then
       run_zark "$m" "$before" "$zark_out"
       min_before=$(min "$wall" "$min_before")
+      run_line="$run_line, before $wall s (user $user, sys $sys)"
       [ "$out" = "$zark_out" ] || { echo "run-scale: $before wrote $out bytes, $zark $zark_out" >&2; exit 1; }
     fi
     clean_outputs "$w" "$zark_out"
     plain=$(plain_write "$w/plain.tmp" "$zark_out")
     min_plain=$(min "$plain" "$min_plain")
     rm -f "$w/plain.tmp"
-    [ -n "$verbose" ] && echo "  $size run $r: wall $wall s (user $user, sys $sys), plain $plain s, ratio $(div "$wall" "$plain")" >&2
+    [ -n "$verbose" ] && echo "  $size run $r: $run_line, plain $plain s, ratio $(div "$zark_wall" "$plain")" >&2
   done
   rss_b=$((max_rss * 1024))
   goal=$(awk -v r="$rss_b" -v a="$arrays" 'BEGIN { print (r <= 1.25 * a + 64 * 1048576) ? "met" : "missed" }')
