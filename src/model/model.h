@@ -146,8 +146,12 @@ bool allocate(std::vector<T, Alloc>& v, long long count) {
   const unsigned long long bytes = static_cast<unsigned long long>(count) * sizeof(T);
   if (bytes > (16ULL << 20) && bytes > platform::available_memory()) return false;  // small arrays need not ask
   try {
+    // Reserved first and then filled: the hint about large pages must come
+    // before the first write.
+    v.clear();
+    v.reserve(static_cast<std::size_t>(count));
+    if (bytes >= (4ULL << 20)) platform::advise_large_pages(v.data(), static_cast<std::size_t>(bytes));
     if constexpr (std::is_same_v<Alloc, Unset<T>>) {
-      v.clear();
       v.resize(static_cast<std::size_t>(count));
     } else {
       v.assign(static_cast<std::size_t>(count), T{});

@@ -42,6 +42,12 @@ LocalTime local_time();
 // once when the memory cannot be committed.
 std::uint64_t available_memory();
 
+// A hint that [p, p + bytes), memory not yet written, will be written whole:
+// the system may back it with large pages, so that a large array costs a few
+// page faults instead of one per 4 KiB page. Linux: madvise(MADV_HUGEPAGE)
+// on the whole 2 MiB pages in the range; elsewhere nothing.
+void advise_large_pages(void* p, std::size_t bytes);
+
 // ---- console ----------------------------------------------------------------
 
 // Raw bytes to standard output / standard error, in binary: no LF is turned

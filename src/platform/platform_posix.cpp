@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -145,6 +146,20 @@ std::uint64_t available_memory() {
   if (!kib("\nMemAvailable:", avail)) return kUnknown;
   kib("\nSwapFree:", swap);
   return (avail + swap) * 1024;
+}
+
+void advise_large_pages(void* p, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (start + kLarge - 1) & ~(kLarge - 1);
+  const std::uintptr_t end = (start + bytes) & ~(kLarge - 1);
+  // Refused where large pages are off: then the small pages serve as before.
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
 }
 
 // ---- console ------------------------------------------------------------------

@@ -203,6 +203,9 @@ LocalTime local_time() {
 // had fails there and then, so there is nothing to ask beforehand.
 std::uint64_t available_memory() { return ~std::uint64_t{0}; }
 
+// Large pages on Windows need a privilege that users do not hold.
+void advise_large_pages(void*, std::size_t) {}
+
 // ---- console ------------------------------------------------------------------
 
 bool console_write(const char* data, std::size_t n) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -103,6 +104,27 @@ TEST_F(AllocationTest, StopMessagesOfTheArraysThatCannotBeHad) {
               }),
               ::testing::ExitedWithCode(1), "^console=;report= \\*ZARK: Allocation Error: A0,S0,GM;");
 #endif
+}
+
+// Arrays are reserved, given the large-page hint when they are large, and
+// then filled: every size comes out whole and filled, also where the vector
+// held other values before (a smaller or a larger array).
+TEST(Allocate, ArraysOfEverySizeComeOutZero) {
+  std::vector<float> P(10, 7.0f);
+  FileArray<std::int32_t> NI;
+  for (long long count : {5LL, 1LL << 20, (4LL << 20) / 4 + 3, 3LL << 20, 0LL, 12LL}) {
+    SCOPED_TRACE(count);
+    ASSERT_TRUE(allocate(P, count));
+    ASSERT_EQ(P.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(std::count(P.begin(), P.end(), 0.0f), count);
+    std::fill(P.begin(), P.end(), 7.0f);  // the next size starts from other values
+    ASSERT_TRUE(allocate(NI, count));
+    ASSERT_EQ(NI.size(), static_cast<std::size_t>(count));
+    std::fill(NI.begin(), NI.end(), 1);  // a file array is only sized: it can be written whole
+  }
+  std::vector<Digits7> P_digits;
+  ASSERT_TRUE(allocate(P_digits, 3LL << 20));
+  EXPECT_TRUE(std::all_of(P_digits.begin(), P_digits.end(), [](Digits7 d) { return d.packed == Digits7::kNone; }));
 }
 
 }  // namespace
