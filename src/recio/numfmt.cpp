@@ -12,7 +12,9 @@
 
 #include <array>
 #include <bit>
+#include <cfloat>
 #include <cstring>
+#include <limits>
 
 namespace zark {
 namespace {
@@ -265,6 +267,47 @@ int round_value(const Truncated& t, int n, u64& v) {
     return t.exp10 + 1;
   }
   return t.exp10;
+}
+
+// Powers of ten, exact as doubles.
+constexpr std::array<double, 13> kPow10Double = [] {
+  std::array<double, 13> p{};
+  p[0] = 1;
+  for (int i = 1; i < 13; ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
+
+// The rounding of |x| to 7 digits, half to even, for the magnitudes of
+// everyday loads (1e-6 <= |x| < 1e7), in double arithmetic where it is exact:
+// |x| = m * 2^q with m < 2^24, and m * 5^k < 2^52 for k <= 12, so |x| * 10^k
+// is a double without rounding, and adding 2^52 rounds it to an integer half
+// to even (the rounding mode is never changed). Sets v (7 digits) and e with
+// |x| ~ 0.v x 10^e; false for other magnitudes, which take truncate_fast.
+bool round7_fast(u32 bits, u64& v, int& e) {
+  static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<float>::is_iec559);
+  // Arithmetic carried out in a wider format (x87) would round twice.
+  if constexpr (FLT_EVAL_METHOD != 0) return false;
+  const int biased = static_cast<int>(bits >> 23);
+  if (biased == 0 || biased == 255) return false;  // subnormal, infinite or NaN
+  int e10 = floor_log10_pow2(biased - 127) + 1;     // 10^(e10-1) <= |x| < 10^(e10+1)
+  int k = 7 - e10;
+  if (k < 0 || k > 12) return false;
+  const double ax = static_cast<double>(std::bit_cast<float>(bits));
+  double y = ax * kPow10Double[static_cast<std::size_t>(k)];  // 10^6 <= y < 10^8, exact
+  if (y >= 1e7) {
+    if (k == 0) return false;
+    --k;
+    ++e10;
+    y = ax * kPow10Double[static_cast<std::size_t>(k)];
+  }
+  constexpr double kTwo52 = 4503599627370496.0;
+  v = static_cast<u64>((y + kTwo52) - kTwo52);
+  if (v == 10000000) {
+    v = 1000000;
+    ++e10;
+  }
+  e = e10;
+  return true;
 }
 
 void set_digits(u64 v, int n, int exp10, Decimal& out) {
@@ -664,14 +707,21 @@ ListFloatWords list_float_words(float x, Digits7& kept) {
     std::memcpy(&w.tail, f + 7, 8);
     return w;
   };
-  Truncated t;
-  if (std::endian::native != std::endian::little || bits >= 0x7F800000u || !truncate_fast(decode(bits), 7, t)) {
+  if (std::endian::native != std::endian::little || bits >= 0x7F800000u) {
     kept = {};
     return slow();
   }
-  const u64 sign = (raw >> 31) != 0 ? '-' : ' ';
   u64 v;
-  const int e = round_value(t, 7, v);
+  int e;
+  Truncated t;
+  if (!round7_fast(bits, v, e)) {
+    if (!truncate_fast(decode(bits), 7, t)) {
+      kept = {};
+      return slow();
+    }
+    e = round_value(t, 7, v);
+  }
+  const u64 sign = (raw >> 31) != 0 ? '-' : ' ';
   kept = pack_digits7((raw >> 31) != 0, v, e);
   if (e >= 0 && e <= 7) {
     // F11 with 7 - e decimals, then four blanks. Columns 4 to 11 hold the 7
@@ -755,7 +805,14 @@ std::size_t compact_G14_7(char* out, float x) {
   const u32 raw = std::bit_cast<u32>(x);
   const u32 bits = raw & 0x7FFFFFFFu;
   if (bits == 0) return compact_zero(out);
+  u64 v;
+  int e;
   Truncated t;
+  if (std::endian::native == std::endian::little && bits < 0x7F800000u && round7_fast(bits, v, e)) {
+    std::memcpy(out, &kBlanks, 8);
+    std::memcpy(out + 8, &kBlanks, 8);
+    return lay_out_compact7(out, (raw >> 31) != 0, v, e);
+  }
   if (std::endian::native != std::endian::little || bits >= 0x7F800000u || !truncate_fast(decode(bits), 7, t)) {
     char f[24];
     fill(f, 24, ' ');
@@ -768,8 +825,7 @@ std::size_t compact_G14_7(char* out, float x) {
   }
   std::memcpy(out, &kBlanks, 8);
   std::memcpy(out + 8, &kBlanks, 8);
-  u64 v;
-  const int e = round_value(t, 7, v);
+  e = round_value(t, 7, v);
   return lay_out_compact7(out, (raw >> 31) != 0, v, e);
 }
 

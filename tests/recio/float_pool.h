@@ -1,8 +1,9 @@
 // A mixed pool of float32 values for comparing a fast output path with the
 // format engine: zeros of both signs, infinities, NaNs, subnormals, the
 // extremes, values on both sides of every rounding point where the G fields
-// switch between F and E form or carry into a new digit, values whose text
-// ends in zeros, load-like decimals and random bit patterns.
+// switch between F and E form or carry into a new digit, exact halves at
+// the last digit, values whose text ends in zeros, load-like decimals and
+// random bit patterns.
 #pragma once
 
 #include <bit>
@@ -24,7 +25,9 @@ inline std::vector<float> awkward_floats(std::size_t n, std::uint32_t seed) {
                   std::bit_cast<float>(0x7F800001u), lim::denorm_min(), -lim::denorm_min(),
                   std::bit_cast<float>(0x007FFFFFu), lim::min(), lim::max(), -lim::max(), 1.0f, -1.0f,
                   1500.0f, 2.0f, 100.0f, 0.5f, 0.25f, 1e-5f, 0.05f, 9.81f, 12345678.0f, -0.00375f,
-                  1.25e8f, 0.1f, 1e7f, 9999999.0f, 99999.99f}) {
+                  1.25e8f, 0.1f, 1e7f, 9999999.0f, 99999.99f,
+                  // exact halves at the seventh digit: half to even rounds up and down
+                  1234567.5f, 1234568.5f, -2345678.5f, 8388607.5f}) {
     special.push_back(x);
   }
   // Around each power of ten: the float nearest to it, the values whose
