@@ -42,9 +42,11 @@ struct ListingLine {
   std::size_t column[3];  // first column of each load, from 0: d + 6, d + 22, d + 39
   // Columns 1 to 16 of the line: the node number as I<d+3> prints it, then
   // blanks; its units digit (column d + 3) is byte `units_shift / 8` of
-  // node[units_word].
-  std::uint64_t node[2];
-  std::size_t units_word;
+  // node_high when units_high, else of node_low. The two words are read one
+  // by one: a 16-byte read right after next_node() changed one of them would
+  // stall.
+  std::uint64_t node_low, node_high;
+  bool units_high;
   int units_shift;
   // The text of the load met last in each direction: a load group gives
   // every node of its run the same loads, so the text is mostly made once
@@ -57,12 +59,13 @@ struct ListingLine {
   ListingLine(int d, std::int32_t k)
       : column{static_cast<std::size_t>(d + 6), static_cast<std::size_t>(d + 22),
                static_cast<std::size_t>(d + 39)},
-        units_word(static_cast<std::size_t>(d + 2) / 8),
+        units_high(d + 2 >= 8),
         units_shift(8 * ((d + 2) % 8)) {
     char text[16];
     std::memset(text, ' ', sizeof text);
     field_I(text, d + 3, -1, k);
-    std::memcpy(node, text, 16);
+    std::memcpy(&node_low, text, 8);
+    std::memcpy(&node_high, text + 8, 8);
     for (std::size_t j = 0; j < 3; ++j) last_len[j] = compact_G14_7(last_text[j], 0.0f);
   }
 
@@ -74,24 +77,27 @@ struct ListingLine {
   // order, so counting in the text is cheaper than printing each number:
   // the last digit goes up by one, and only a 9 there needs the carry.
   void next_node() {
-    std::uint64_t& word = node[units_word];
+    std::uint64_t& word = units_high ? node_high : node_low;
     if (((word >> units_shift) & 0xFF) != '9') {
       word += std::uint64_t{1} << units_shift;
       return;
     }
     char text[16];
-    std::memcpy(text, node, 16);
-    std::size_t i = 8 * units_word + static_cast<std::size_t>(units_shift / 8);
+    std::memcpy(text, &node_low, 8);
+    std::memcpy(text + 8, &node_high, 8);
+    std::size_t i = (units_high ? 8 : 0) + static_cast<std::size_t>(units_shift / 8);
     while (text[i] == '9') text[i--] = '0';
     text[i] = text[i] == ' ' ? '1' : static_cast<char>(text[i] + 1);
-    std::memcpy(node, text, 16);
+    std::memcpy(&node_low, text, 8);
+    std::memcpy(&node_high, text + 8, 8);
   }
 
   // Writes the line of the current node, whose loads are row[0..NDIM), into
   // out[0..space()) and returns its length. row_digits is null, or holds the
   // roundings of the loads.
   std::size_t write(char* out, const float* row, const Digits7* row_digits) {
-    std::memcpy(out, node, 16);
+    std::memcpy(out, &node_low, 8);
+    std::memcpy(out + 8, &node_high, 8);
     std::memcpy(out + 16, &kBlanks, 8);  // up to the first load (column 17 when d is 11)
     std::size_t end = 0;
     for (std::size_t j = 0; j < NDIM; ++j) {
