@@ -685,6 +685,50 @@ constexpr u64 word_of(const char (&s)[9]) {
 Digits7 pack_digits7(bool neg, u64 v, int e) {
   return {static_cast<u32>(v) | static_cast<u32>(e + 64) << 24 | static_cast<u32>(neg) << 31};
 }
+
+// |x| rounded to 7 digits by the 64/128-bit integer path, for the magnitudes
+// that round7_fast leaves; false where only the exact slow path reaches.
+// Out of line, so that the fields' fast path stays small.
+[[gnu::noinline]] bool round7_wide(u32 bits, u64& v, int& e) {
+  Truncated t;
+  if (!truncate_fast(decode(bits), 7, t)) return false;
+  e = round_value(t, 7, v);
+  return true;
+}
+
+// |x| rounded to 7 digits, half to even (bits: a finite nonzero float
+// without its sign); false where only the exact slow path reaches.
+[[gnu::always_inline]] inline bool round7(u32 bits, u64& v, int& e) {
+  if constexpr (std::endian::native != std::endian::little) return false;  // the layouts below are little-endian
+  return round7_fast(bits, v, e) || round7_wide(bits, v, e);
+}
+
+// The list-directed field by the format engine's exact path.
+[[gnu::noinline]] ListFloatWords list_float_slow(float x) {
+  char f[kListFloatWidth];
+  field_G(f, kListFloatWidth, 7, 1, x);
+  ListFloatWords w;
+  std::memcpy(&w.head, f, 8);
+  std::memcpy(&w.tail, f + 7, 8);
+  return w;
+}
+
+// The E form of the list-directed field: a blank, the sign, d1.d2..d8 and
+// E+ee, from the rounding of |x| to 8 digits.
+[[gnu::noinline]] ListFloatWords list_float_e_form(float x) {
+  const u32 raw = std::bit_cast<u32>(x);
+  Truncated t;
+  if (!truncate_fast(decode(raw & 0x7FFFFFFFu), 8, t)) return list_float_slow(x);
+  u64 v;
+  const int e8 = round_value(t, 8, v) - 1;
+  const u64 sign = (raw >> 31) != 0 ? '-' : ' ';
+  const u64 digits = encode8(static_cast<u32>(v));
+  const u32 a = static_cast<u32>(e8 < 0 ? -e8 : e8);
+  const u64 exponent = 'E' | (static_cast<u64>(e8 < 0 ? '-' : '+') << 8) | (u64{'0' + a / 10} << 16) | (u64{'0' + a % 10} << 24);
+  return {0x20 | sign << 8 | (digits & 0xFF) << 16 | u64{'.'} << 24 | (digits >> 8) << 32,
+          (digits >> 32) | exponent << 32};
+}
+
 }  // namespace
 
 // The list-directed float field is G15.7 under 1P, except that zero shows in
@@ -698,49 +742,23 @@ ListFloatWords list_float_words(float x, Digits7& kept) {
     kept = {0};
     return {word_of("  0.0000"), word_of("0000E+00")};
   }
-  // The exact slow path, for what the fast one does not reach.
-  auto slow = [x] {
-    char f[kListFloatWidth];
-    field_G(f, kListFloatWidth, 7, 1, x);
-    ListFloatWords w;
-    std::memcpy(&w.head, f, 8);
-    std::memcpy(&w.tail, f + 7, 8);
-    return w;
-  };
-  if (std::endian::native != std::endian::little || bits >= 0x7F800000u) {
-    kept = {};
-    return slow();
-  }
   u64 v;
   int e;
-  Truncated t;
-  if (!round7_fast(bits, v, e)) {
-    if (!truncate_fast(decode(bits), 7, t)) {
-      kept = {};
-      return slow();
-    }
-    e = round_value(t, 7, v);
+  if (bits >= 0x7F800000u || !round7(bits, v, e)) {
+    kept = {};
+    return list_float_slow(x);
   }
-  const u64 sign = (raw >> 31) != 0 ? '-' : ' ';
   kept = pack_digits7((raw >> 31) != 0, v, e);
-  if (e >= 0 && e <= 7) {
-    // F11 with 7 - e decimals, then four blanks. Columns 4 to 11 hold the 7
-    // digits with the point after the first e of them; in front stand two
-    // blanks and the sign, or for e = 0 a blank, the sign and a 0.
-    const u64 digits = encode8(static_cast<u32>(v)) >> 8;  // 7 digits, a zero byte
-    const int at = 8 * e;
-    const u64 text = (digits & ((u64{1} << at) - 1)) | (u64{'.'} << at) | (((digits >> at) << 8) << at);
-    const u64 front = e > 0 ? (0x2020 | sign << 16) : (0x20 | sign << 8 | u64{'0'} << 16);
-    return {front | text << 24, (text >> 32) | u64{0x20202020} << 32};
-  }
-  // A blank, the sign, d1.d2..d8 and E+ee, from the rounding to 8 digits.
-  if (!truncate_fast(decode(bits), 8, t)) return slow();
-  const int e8 = round_value(t, 8, v) - 1;
-  const u64 digits = encode8(static_cast<u32>(v));
-  const u32 a = static_cast<u32>(e8 < 0 ? -e8 : e8);
-  const u64 exponent = 'E' | (static_cast<u64>(e8 < 0 ? '-' : '+') << 8) | (u64{'0' + a / 10} << 16) | (u64{'0' + a % 10} << 24);
-  return {0x20 | sign << 8 | (digits & 0xFF) << 16 | u64{'.'} << 24 | (digits >> 8) << 32,
-          (digits >> 32) | exponent << 32};
+  if (e < 0 || e > 7) return list_float_e_form(x);
+  // F11 with 7 - e decimals, then four blanks. Columns 4 to 11 hold the 7
+  // digits with the point after the first e of them; in front stand two
+  // blanks and the sign, or for e = 0 a blank, the sign and a 0.
+  const u64 sign = (raw >> 31) != 0 ? '-' : ' ';
+  const u64 digits = encode8(static_cast<u32>(v)) >> 8;  // 7 digits, a zero byte
+  const int at = 8 * e;
+  const u64 text = (digits & ((u64{1} << at) - 1)) | (u64{'.'} << at) | (((digits >> at) << 8) << at);
+  const u64 front = e > 0 ? (0x2020 | sign << 16) : (0x20 | sign << 8 | u64{'0'} << 16);
+  return {front | text << 24, (text >> 32) | u64{0x20202020} << 32};
 }
 
 ListFloatWords list_float_words(float x) {
@@ -807,13 +825,7 @@ std::size_t compact_G14_7(char* out, float x) {
   if (bits == 0) return compact_zero(out);
   u64 v;
   int e;
-  Truncated t;
-  if (std::endian::native == std::endian::little && bits < 0x7F800000u && round7_fast(bits, v, e)) {
-    std::memcpy(out, &kBlanks, 8);
-    std::memcpy(out + 8, &kBlanks, 8);
-    return lay_out_compact7(out, (raw >> 31) != 0, v, e);
-  }
-  if (std::endian::native != std::endian::little || bits >= 0x7F800000u || !truncate_fast(decode(bits), 7, t)) {
+  if (bits >= 0x7F800000u || !round7(bits, v, e)) {
     char f[24];
     fill(f, 24, ' ');
     field_G(f, 14, 7, 0, x);
@@ -825,7 +837,6 @@ std::size_t compact_G14_7(char* out, float x) {
   }
   std::memcpy(out, &kBlanks, 8);
   std::memcpy(out + 8, &kBlanks, 8);
-  e = round_value(t, 7, v);
   return lay_out_compact7(out, (raw >> 31) != 0, v, e);
 }
 
