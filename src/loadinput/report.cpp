@@ -100,6 +100,8 @@ struct ListingLine {
     std::memcpy(out + 8, &node_high, 8);
     std::memcpy(out + 16, &kBlanks, 8);  // up to the first load (column 17 when d is 11)
     std::size_t end = 0;
+    // Unrolled: the loop's own upkeep cost as much as the copies of the loads.
+#pragma GCC unroll 3
     for (std::size_t j = 0; j < NDIM; ++j) {
       const auto bits = std::bit_cast<std::uint32_t>(row[j]);
       if (bits != last_bits[j]) {
