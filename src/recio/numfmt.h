@@ -78,6 +78,12 @@ struct ListFloatWords {
 };
 ListFloatWords list_float_words(float x);
 
+// Stores the field of `w` to out[0..15).
+inline void store_list_float(char* out, const ListFloatWords& w) {
+  std::memcpy(out, &w.head, 8);
+  std::memcpy(out + 7, &w.tail, 8);
+}
+
 // A float rounded to 7 significant digits, with its sign: what the (G14.7)
 // text shows, and the list-directed field in its fixed-point form. A case's
 // loads are printed in both, millions of them; the writer of the first keeps
@@ -90,11 +96,6 @@ struct Digits7 {
 };
 // list_float_words(x), which also keeps x's rounding in `kept`.
 ListFloatWords list_float_words(float x, Digits7& kept);
-// Stores the field of `w` to out[0..15).
-inline void store_list_float(char* out, const ListFloatWords& w) {
-  std::memcpy(out, &w.head, 8);
-  std::memcpy(out + 7, &w.tail, 8);
-}
 
 // The text that the internal write of x with (G14.7) into a text of 24
 // characters leaves after COMPACT, without its trailing blanks: written to
