@@ -123,12 +123,11 @@ struct ListingLine {
 
 // The lines of the nodes first..last that carry a load (a NaN counts as a
 // load), laid out in `out`, which has room for ListingLine::space() per node.
-// P_digits is empty, or holds the roundings of P. Returns the bytes laid out.
+// digits is null, or holds the roundings of P. Returns the bytes laid out.
 template <std::size_t NDIM>
-std::size_t list_nodes(int d, const std::vector<float>& P, const std::vector<Digits7>& P_digits,
-                       std::int32_t first, std::int32_t last, char* out) {
+std::size_t list_nodes(int d, const std::vector<float>& P, const Digits7* digits, std::int32_t first,
+                       std::int32_t last, char* out) {
   ListingLine<NDIM> line(d, first);
-  const Digits7* digits = P_digits.empty() ? nullptr : P_digits.data();
   char* p = out;
   for (std::int32_t k = first; k <= last; ++k, line.next_node()) {
     const std::size_t at = static_cast<std::size_t>(k - 1) * NDIM;
@@ -146,14 +145,13 @@ std::size_t list_nodes(int d, const std::vector<float>& P, const std::vector<Dig
 constexpr std::size_t kBlockNodes = 8192;
 
 template <std::size_t NDIM>
-void write_listing(int unit, int d, const std::vector<float>& P, const std::vector<Digits7>& P_digits,
-                   std::int32_t NN) {
+void write_listing(int unit, int d, const std::vector<float>& P, const Digits7* digits, std::int32_t NN) {
   const std::size_t nn = static_cast<std::size_t>(NN);
   write_in_lanes(unit, (nn + kBlockNodes - 1) / kBlockNodes, kBlockNodes * ListingLine<NDIM>::space(),
                  [&](std::size_t b, char* out) {
                    const std::size_t first = b * kBlockNodes + 1;
                    const std::size_t last = std::min(nn, first + kBlockNodes - 1);
-                   return list_nodes<NDIM>(d, P, P_digits, static_cast<std::int32_t>(first),
+                   return list_nodes<NDIM>(d, P, digits, static_cast<std::int32_t>(first),
                                            static_cast<std::int32_t>(last), out);
                  });
 }
@@ -221,8 +219,7 @@ void report_case(const Model& m, const CaseTexts& t, std::int32_t ICASE, std::in
   if (m.NN <= 0 || m.NDIM <= 0) return;
 
   // The loaded nodes: every node whose loads are not all zero.
-  static const std::vector<Digits7> kNoDigits;
-  const std::vector<Digits7>& digits = P_digits.size() == P.size() ? P_digits : kNoDigits;
+  const Digits7* digits = P_digits.size() == P.size() ? P_digits.data() : nullptr;
   switch (m.NDIM) {
     case 1:
       write_listing<1>(u, d, P, digits, m.NN);

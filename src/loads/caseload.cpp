@@ -18,7 +18,6 @@ void allocate_loads(const Model& m, std::vector<float>& P) {
 }
 
 void allocate_load_digits(const std::vector<float>& P, std::vector<Digits7>& P_digits) {
-  P_digits.clear();
   if (!allocate(P_digits, static_cast<long long>(P.size()))) P_digits.clear();
 }
 

@@ -773,10 +773,12 @@ namespace {
 // COMPACT of a G14.7 field keeps the sign, the digits before the point, the
 // point, the digits after it up to the last nonzero one and, in E form, the
 // exponent. Built here from the 7 digits v (d1 not 0) of 0.d1..d7 x 10^e in
-// one 64-bit word (memory order) and stored with whole-word writes over the
-// 16 blanks at out.
+// one 64-bit word (memory order) and stored with whole-word writes over 16
+// blanks at out.
 std::size_t lay_out_compact7(char* out, bool neg, u64 v, int e) {
   constexpr u64 kBlanks = 0x2020202020202020ull;
+  std::memcpy(out, &kBlanks, 8);
+  std::memcpy(out + 8, &kBlanks, 8);
   const u64 digits = encode8(static_cast<u32>(v)) >> 8;  // d1..d7, then a zero byte
   // The low n bytes of a word, for 0 <= n <= 8.
   auto low = [](int n) { return n >= 8 ? ~u64{0} : (u64{1} << (8 * n)) - 1; };
@@ -819,7 +821,6 @@ std::size_t compact_zero(char* out) {
 }  // namespace
 
 std::size_t compact_G14_7(char* out, float x) {
-  constexpr u64 kBlanks = 0x2020202020202020ull;
   const u32 raw = std::bit_cast<u32>(x);
   const u32 bits = raw & 0x7FFFFFFFu;
   if (bits == 0) return compact_zero(out);
@@ -835,8 +836,6 @@ std::size_t compact_G14_7(char* out, float x) {
     while (n > 0 && f[n - 1] == ' ') --n;
     return n;
   }
-  std::memcpy(out, &kBlanks, 8);
-  std::memcpy(out + 8, &kBlanks, 8);
   return lay_out_compact7(out, (raw >> 31) != 0, v, e);
 }
 
@@ -844,9 +843,6 @@ std::size_t compact_G14_7(char* out, float x, Digits7 kept) {
   if (kept.packed == Digits7::kNone) return compact_G14_7(out, x);
   const u64 v = kept.packed & 0xFFFFFFu;
   if (v == 0) return compact_zero(out);
-  constexpr u64 kBlanks = 0x2020202020202020ull;
-  std::memcpy(out, &kBlanks, 8);
-  std::memcpy(out + 8, &kBlanks, 8);
   return lay_out_compact7(out, (kept.packed >> 31) != 0, v, static_cast<int>((kept.packed >> 24) & 0x7F) - 64);
 }
 
