@@ -20,6 +20,7 @@ namespace {
 constexpr std::size_t kFileBuffer = std::size_t{1} << 20;  // 1 MiB per direction
 constexpr std::size_t kConsoleBuffer = std::size_t{1} << 14;
 constexpr int kMaxUnit = 99;
+constexpr int kNoUnit = -1000;
 constexpr std::size_t kMaxShownText = 200;
 // The longest text record read. No read takes more than a few dozen values
 // from one record; a file without line ends (a device that never ends, a
@@ -85,6 +86,8 @@ struct UnitTable {
   Unit console_in;
   std::string console_line;  // the last line read from the console
   platform::ConsoleInput console_ahead;  // console bytes read ahead of that line
+  // The file unit whose buffer may hold output not yet written, or none.
+  int holding = kNoUnit;
 };
 UnitTable unit_table;
 
@@ -114,6 +117,7 @@ std::string_view trim_name(std::string_view name) {
 }
 
 void flush_output(int unit, Unit& u) {
+  if (unit == unit_table.holding) unit_table.holding = kNoUnit;
   if (u.oused == 0) return;
   bool ok;
   platform::SysError e;
@@ -125,6 +129,18 @@ void flush_output(int unit, Unit& u) {
   }
   u.oused = 0;
   if (!ok) sys_fail(unit, u, kErrWrite, e);
+}
+
+// Output is buffered per unit, but what the files and the console show, and
+// which failure ends the run, is as if every record were written at once:
+// before anything is written to another unit, and before a unit is opened or
+// closed, the output held in a file unit's buffer goes to its file.
+void write_held_output(int unit) {
+  const int held = unit_table.holding;
+  if (held == kNoUnit || held == unit) return;
+  unit_table.holding = kNoUnit;
+  Unit& h = unit_table.files[static_cast<std::size_t>(held)];
+  if (h.out.valid()) flush_output(held, h);
 }
 
 // Makes the unit ready for output. A unit written before any open is opened
@@ -234,6 +250,7 @@ void close_input(Unit& u) {
 
 void open_unit(int unit, std::string_view name, OpenSpec spec) {
   Unit& u = unit_ref(unit);
+  write_held_output(unit);
   if (u.connected) close_unit(unit);
   u = Unit{};
   u.connected = true;
@@ -267,6 +284,7 @@ void open_unit(int unit, std::string_view name, OpenSpec spec) {
 void close_unit(int unit) {
   Unit& u = unit_ref(unit);
   if (!u.connected) return;
+  write_held_output(unit);
   platform::SysError e;
   if (u.out.valid()) {
     flush_output(unit, u);
@@ -306,12 +324,14 @@ void finish_units() {
   Unit& con = unit_table.console_out;
   if (con.oused > 0) platform::console_write(con.obuf.data(), con.oused);
   con.oused = 0;
+  unit_table.holding = kNoUnit;
 }
 
 std::string unit_path(int unit) { return display_path(unit, unit_ref(unit)); }
 
 char* output_space(int unit, std::size_t n) {
   Unit& u = unit_ref(unit);
+  write_held_output(unit);
   start_output(unit, u);
   std::size_t cap = unit == kConsoleOut ? kConsoleBuffer : kFileBuffer;
   if (u.obuf.size() < cap) u.obuf.resize(cap);
@@ -325,7 +345,11 @@ char* output_space(int unit, std::size_t n) {
 void output_commit(int unit, std::size_t used) {
   Unit& u = unit_ref(unit);
   u.oused += used;
-  if (unit == kConsoleOut) flush_output(unit, u);
+  if (unit == kConsoleOut) {
+    flush_output(unit, u);
+  } else if (u.oused > 0) {
+    unit_table.holding = unit;
+  }
 }
 
 void output_bytes(int unit, const char* bytes, std::size_t n) {
@@ -336,6 +360,7 @@ void output_bytes(int unit, const char* bytes, std::size_t n) {
     return;
   }
   // A large run goes to the file as it is, after what the buffer holds.
+  write_held_output(unit);
   start_output(unit, u);
   flush_output(unit, u);
   platform::SysError e;
@@ -361,11 +386,6 @@ void wait_for_console_key() {
 void flush_console() {
   Unit& con = unit_table.console_out;
   flush_output(kConsoleOut, con);
-}
-
-void flush_unit(int unit) {
-  Unit& u = unit_ref(unit);
-  if (u.out.valid()) flush_output(unit, u);
 }
 
 bool next_record(int unit, std::string_view& record) {

@@ -11,6 +11,12 @@
 // only when complete, so a failure in the middle leaves the old file whole.
 // Append files and "fort.N" are written in place.
 //
+// Output is buffered, yet it shows and fails in the order it was written: the
+// output a file unit holds goes to its file before anything is written to
+// another unit (the console included) and before any unit is opened or closed.
+// So a long run of records to one file costs few writes, while a failing
+// write is still reported before anything that was written after it.
+//
 // Every failure ends the run: these routines throw RunError with the record
 // layer's error number (file not found 29, open failure 30, ...).
 #pragma once
@@ -94,9 +100,6 @@ template <typename LayOut>
 void write_in_lanes(int unit, std::size_t blocks, std::size_t room, const LayOut& lay_out);
 // Pushes buffered console output to the screen (done before every console read).
 void flush_console();
-// Pushes what is buffered for a file unit to its file now, so that a failing
-// write ends the run here rather than at the close.
-void flush_unit(int unit);
 // Waits for a key on the console without taking it (returns at once when the
 // input is not a console).
 void wait_for_console_key();

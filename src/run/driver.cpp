@@ -48,15 +48,10 @@ void run_steps(int argc, char** argv) {
   CaseState state;
   for (std::int32_t ICASE = 1; ICASE <= m.NCASES; ++ICASE) {
     if (read_case_section(m, LROM, state, P, ICASE)) continue;  // left off
-    // The listing is buffered: what it holds so far reaches its file before
-    // the next file is written, so that a listing that cannot be written ends
-    // the run before any case file or the last COMKOR.DAT.
-    flush_unit(kListingUnit);
     complete_and_write(m, P, self_weight ? &GM : nullptr, ICASE, kDataUnit, P_digits);
     report_case(m, texts, ICASE, state.NLNOD, P, P_digits);
   }
 
-  flush_unit(kListingUnit);
   write_comkor(m, kDataUnit);
   end_banner(clock, LROM, kListingUnit);
   close_unit(kLoadingUnit);

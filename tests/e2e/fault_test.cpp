@@ -93,6 +93,40 @@ TEST(Fault, WritesThatFail) {
   }
 }
 
+// The listing is written in blocks, yet a listing that cannot be written
+// ends the run before anything that comes after it in the run: before the
+// console shows a refused load group (gravity off, so that no element file is
+// opened first), and before a missing element file is looked for.
+TEST(Fault, AFailingListingEndsTheRunBeforeLaterOutput) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  if (under_wine()) GTEST_SKIP() << "a link to a host device is no file to a Windows program";
+  struct Case {
+    const char* name;
+    std::map<int, std::string> inc;  // changes to the loading file
+    bool without_nei;
+  };
+  const Case cases[] = {
+      {"first case left off, gravity off", {{2, "2 0 0."}, {7, "9 9 1. 2."}}, false},
+      {"nei.unf missing", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sb;
+    write_small_model(sb);
+    sb.write("frame.inc", small_inc(c.inc));
+    if (c.without_nei) sb.remove("nei.unf");
+    link_to(sb, "frame.lst", "/dev/full");
+    const std::map<std::string, std::string> before = snapshot(sb);
+    RunResult r = sb.run({"frame.inc"}, "");
+    EXPECT_EQ(r.status, 38);
+    expect_error_output(r.err, expand(sb, "zark: severe (38): error during write, unit 2, file {W:frame.lst}\r\n"
+                                          "  No space left on device\r\n"));
+    EXPECT_EQ(r.out.find("LEFT OFF"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("K1"), std::string::npos) << r.out;
+    check_left(sb, before, Left::NoCase);
+  }
+}
+
 // A case file that may not be written: the run ends when it comes to it, and
 // the file keeps its content. Root may write any file, so as root the
 // program runs as user nobody.

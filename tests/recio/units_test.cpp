@@ -224,6 +224,35 @@ TEST_F(UnitsTest, AUnitNeverOpenedWritesFortN) {
   EXPECT_EQ(get_file("fort.22"), "           2\r\n           3\r\n");
 }
 
+// Output stays in a unit's buffer only until something else happens: a
+// record on another unit (the console too), or an open or a close, finds it in
+// its file. So fort.22's record is there before the prompt that follows it.
+TEST_F(UnitsTest, HeldOutputReachesItsFileBeforeAnythingThatFollows) {
+  struct Case {
+    const char* name;
+    void (*next)();
+  };
+  const Case cases[] = {
+      {"a record on another file", [] { put_record(8, "b"); }},
+      {"console output", [] { put_record(kConsoleOut, "", false); }},
+      {"an open", [] { open_unit(9, "in.txt", {Status::Old}); }},
+      {"a close", [] { close_unit(9); }},
+  };
+  put_file("in.txt", "in\r\n");
+  open_unit(9, "in.txt", {Status::Old});
+  put_file("fort.22", "an older record\r\n");
+  std::string written;  // what fort.22 holds once nothing is held back
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_write(22, {2});
+    EXPECT_EQ(get_file("fort.22"), written);  // held in the buffer
+    c.next();
+    written += "           2\r\n";
+    EXPECT_EQ(get_file("fort.22"), written);
+  }
+  finish_units();
+}
+
 TEST_F(UnitsTest, ReopeningAUnitClosesItsFileFirst) {
   put_file("b.txt", "b1\r\nb2\r\n");
   open_unit(1, "a.txt", {Status::Unknown});
