@@ -12,6 +12,12 @@ namespace zark::platform {
 
 // ---- process --------------------------------------------------------------
 
+// Readies the process for the run, before anything is written: a write into
+// a pipe whose reader has gone fails like any other write and is reported,
+// instead of ending the process without a word (POSIX ignores SIGPIPE;
+// Windows reports such writes as failures already).
+void prepare_process();
+
 // The current directory's full name (at most 260 characters are asked for on
 // Windows; a longer name is returned whole on POSIX).
 std::string current_directory();

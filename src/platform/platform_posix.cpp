@@ -4,6 +4,7 @@
 #include "platform/console_input.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -75,6 +76,13 @@ bool refill_console_input(ConsoleInput& in) {
 }
 
 // ---- process ----------------------------------------------------------------
+
+void prepare_process() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+}
 
 std::string current_directory() {
   std::string buf(256, '\0');

@@ -91,6 +91,8 @@ bool refill_console_input(ConsoleInput& in) {
 
 // ---- process ----------------------------------------------------------------
 
+void prepare_process() {}
+
 std::string current_directory() {
   // Room for 260 characters and the terminator, as the program asks for; a
   // longer name makes the call report the size it needs.

@@ -71,6 +71,7 @@ void report_error(const std::string& report, const std::string& detail) {
 }  // namespace
 
 int run_zark(int argc, char** argv) {
+  platform::prepare_process();
   try {
     run_steps(argc, argv);
     return 0;

@@ -127,6 +127,22 @@ TEST(Fault, AFailingListingEndsTheRunBeforeLaterOutput) {
   }
 }
 
+// A standard output whose reader has gone: the first console write fails and
+// is reported like any failed write, before any file is touched.
+TEST(Fault, AConsoleNobodyReadsEndsTheRunWithItsReport) {
+  if (under_wine()) GTEST_SKIP() << "the host pipe reaches the program through Wine's own console handling";
+  Sandbox sb;
+  write_small_model(sb);
+  const std::map<std::string, std::string> before = snapshot(sb);
+  RunLimits lim;
+  lim.stdout_reader_gone = true;
+  RunResult r = run_limited(sb, {"frame.inc"}, lim);
+  EXPECT_EQ(r.status, 38);
+  EXPECT_EQ(r.err, "zark: severe (38): error during write, unit -1, file CONOUT$\r\n"
+                   "  the console output cannot be written\r\n");
+  check_left(sb, before, Left::Everything);
+}
+
 // A case file that may not be written: the run ends when it comes to it, and
 // the file keeps its content. Root may write any file, so as root the
 // program runs as user nobody.

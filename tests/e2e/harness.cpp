@@ -284,6 +284,15 @@ RunResult Sandbox::run(Stdin kind, const std::vector<std::string>& args, std::st
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return r;
   }
+  // A pipe nobody reads: its reading end is closed before the program starts.
+  int dead[2] = {-1, -1};
+  if (limits.stdout_reader_gone) {
+    if (::pipe2(dead, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe: " << std::strerror(errno);
+      return r;
+    }
+    close_fd(dead[0]);
+  }
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = ::fork();
   if (pid < 0) {
@@ -292,15 +301,17 @@ RunResult Sandbox::run(Stdin kind, const std::vector<std::string>& args, std::st
   }
   if (pid == 0) {
     // The child: its own process group (so that a timeout ends everything it
-    // started), the start directory, the three pipes, then the program.
+    // started), the start directory, the three pipes, then the program. The
+    // program gets SIGPIPE as a shell would give it, not ignored as here.
     ::setpgid(0, 0);
+    ::signal(SIGPIPE, SIG_DFL);
     if (::chdir(start_.c_str()) != 0) ::_exit(126);
     if (in[0] >= 0) {
       ::dup2(in[0], 0);
     } else {
       ::close(0);
     }
-    ::dup2(out[1], 1);
+    ::dup2(limits.stdout_reader_gone ? dead[1] : out[1], 1);
     ::dup2(err[1], 2);
     if (limits.as_nobody && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
       ::_exit(126);
@@ -320,6 +331,7 @@ RunResult Sandbox::run(Stdin kind, const std::vector<std::string>& args, std::st
   }
   ::setpgid(pid, pid);
   close_fd(in[0]);
+  close_fd(dead[1]);
   ::close(out[1]);
   ::close(err[1]);
   int in_fd = in[1], out_fd = out[0], err_fd = err[0];

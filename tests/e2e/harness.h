@@ -68,6 +68,7 @@ struct RunLimits {
   std::chrono::microseconds kill_after{-1};  // SIGKILL this long after the start; negative: never
   bool as_nobody = false;                    // run as user and group 65534
   const char* stdin_device = nullptr;        // standard input read from this device (any Stdin kind ignored)
+  bool stdout_reader_gone = false;           // standard output a pipe whose reading end is already closed
 };
 
 // The command that starts the program, without the run's arguments:
