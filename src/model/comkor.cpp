@@ -37,6 +37,17 @@ bool make_node_array(std::vector<T>& a, const Model& m) {
   return allocate(a, rows * cols);
 }
 
+// Whether ICOD and VNOD, which the model holds together, fit into the memory
+// that can still be had. Each array is also asked for on its own when it is
+// made, but VNOD is made on a second core while ICOD is filled: its own ask
+// would still count the memory that ICOD is taking.
+bool node_arrays_fit(const Model& m) {
+  const unsigned long long rows = m.NN > 0 ? static_cast<unsigned long long>(m.NN) : 0;
+  const unsigned long long cols = m.NDIM > 0 ? static_cast<unsigned long long>(m.NDIM) : 0;
+  const unsigned long long bytes = rows * cols * (sizeof(std::int32_t) + sizeof(float));
+  return bytes <= (32ULL << 20) || bytes <= platform::available_memory();
+}
+
 // Ends the run for a node array that cannot be had, with the record layer's
 // report on the unit read.
 [[noreturn]] void no_node_memory(const Model& m, int unit) {
@@ -200,7 +211,7 @@ void read_comkor(Model& m, int unit) {
     stop_run(" *ZARK: " + unit_path(unit) + ", record " + std::to_string(record_number(unit)) + ": NDIM = " +
              std::to_string(m.NDIM) + " is more than 3 directions");
   }
-  if (!make_node_array(m.ICOD, m)) no_node_memory(m, unit);
+  if (!node_arrays_fit(m) || !make_node_array(m.ICOD, m)) no_node_memory(m, unit);
   // The system's fresh zeroed pages for a node array cost about a third of
   // reading the rows, so VNOD is made on a second core while the code rows
   // are read. It is asked for once ICOD holds its memory, as it would be after

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,6 +21,7 @@
 #ifndef ZARK_ASAN
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <unistd.h>
 #endif
 
@@ -103,6 +105,41 @@ TEST_F(AllocationTest, StopMessagesOfTheArraysThatCannotBeHad) {
                 compute_self_weight(m, GM, 3);
               }),
               ::testing::ExitedWithCode(1), "^console=;report= \\*ZARK: Allocation Error: A0,S0,GM;");
+#endif
+}
+
+// ICOD and VNOD are held together. A model whose node arrays each fit into
+// the memory left, but not both, is refused before either is made: VNOD is
+// made on a second core while ICOD is filled, so that its own ask would still
+// see the memory that ICOD is taking. The address space of the run is limited
+// to one array and a little more, so that a program that made the arrays
+// anyway could not take more than that; its peak memory would show it.
+TEST_F(AllocationTest, NodeArraysThatFitOnlyOneByOneAreRefusedAtOnce) {
+#ifdef ZARK_ASAN
+  GTEST_SKIP() << "the address-space limit does not work under the address sanitizer";
+#else
+  const std::uint64_t array = platform::available_memory() / 4 * 3;  // bytes of each array
+  const std::uint64_t nn = array / 12;                                // three directions
+  if (nn > 2147483647u || nn < 10000000u) GTEST_SKIP() << "no node count fits this machine's memory";
+  put_file("COMKOR.DAT", std::to_string(nn) + " 0 0 0 3 0 0\r\n");
+  EXPECT_EXIT(
+      [&] {
+        rlimit lim;
+        lim.rlim_cur = lim.rlim_max = array + (std::uint64_t{512} << 20);
+        setrlimit(RLIMIT_AS, &lim);
+        int status = 0;
+        try {
+          Model m;
+          read_comkor(m, 1);
+        } catch (const RunError& e) {
+          status = e.status();
+        }
+        rusage use{};
+        getrusage(RUSAGE_SELF, &use);
+        std::fprintf(stderr, "peak=%ld MiB\n", use.ru_maxrss / 1024);
+        std::_Exit(status);
+      }(),
+      ::testing::ExitedWithCode(41), "^peak=[0-9]{1,3} MiB");
 #endif
 }
 
