@@ -118,7 +118,8 @@ bool is_regular_file(const std::string& path);
 // The file a path names once symbolic links are followed (the path itself
 // where there are none, or where the platform does not tell).
 std::string resolve_links(const std::string& path);
-// Gives `to` the permission bits of `from` (POSIX); nothing on Windows.
+// Gives `to` the permission bits of `from`, and its owner and group as far as
+// the process may give them (POSIX); nothing on Windows.
 void copy_permissions(const std::string& from, FileHandle to);
 // Replaces `target` by `source` in one step (rename / MoveFileEx with replace).
 bool replace_file(const std::string& source, const std::string& target, SysError& err);

@@ -296,7 +296,11 @@ std::string resolve_links(const std::string& path) {
 
 void copy_permissions(const std::string& from, FileHandle to) {
   struct stat st{};
-  if (::stat(from.c_str(), &st) == 0) ::fchmod(fd_of(to), st.st_mode & 07777);
+  if (::stat(from.c_str(), &st) != 0) return;
+  // The owner first: a change of owner may clear the set-id bits. A user who
+  // may not give the file away may still keep its group.
+  if (::fchown(fd_of(to), st.st_uid, st.st_gid) != 0) (void)::fchown(fd_of(to), static_cast<uid_t>(-1), st.st_gid);
+  ::fchmod(fd_of(to), st.st_mode & 07777);
 }
 
 bool replace_file(const std::string& source, const std::string& target, SysError& err) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -188,6 +189,11 @@ TEST_F(PlatformDir, AppendAddsToTheEndAndCreatesMissingFiles) {
 TEST_F(PlatformDir, ReplaceFileSwapsContentAndKeepsPermissions) {
   write("COMKOR.DAT", "old content, longer than the new one\r\n");
   fs::permissions("COMKOR.DAT", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // Root rewriting a user's file gives it back to that user.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown("COMKOR.DAT", 65534, 65534), 0);
+  }
 
   pf::FileHandle f;
   pf::SysError e;
@@ -201,6 +207,10 @@ TEST_F(PlatformDir, ReplaceFileSwapsContentAndKeepsPermissions) {
   EXPECT_FALSE(fs::exists("COMKOR.tmp"));
   EXPECT_EQ(fs::status("COMKOR.DAT").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  struct stat st {};
+  ASSERT_EQ(::stat("COMKOR.DAT", &st), 0);
+  EXPECT_EQ(st.st_uid, root ? 65534u : ::geteuid());
+  EXPECT_EQ(st.st_gid, root ? 65534u : ::getegid());
 
   EXPECT_FALSE(pf::replace_file("COMKOR.tmp", "COMKOR.DAT", e));
   EXPECT_TRUE(e.not_found);
