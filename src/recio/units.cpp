@@ -133,7 +133,7 @@ void flush_output(int unit, Unit& u) {
 
 // Output is buffered per unit, but what the files and the console show, and
 // which failure ends the run, is as if every record were written at once:
-// before anything is written to another unit, and before a unit is opened or
+// before another unit is written or read, and before a unit is opened or
 // closed, the output held in a file unit's buffer goes to its file.
 void write_held_output(int unit) {
   const int held = unit_table.holding;
@@ -390,6 +390,7 @@ void flush_console() {
 
 bool next_record(int unit, std::string_view& record) {
   Unit& u = unit_ref(unit);
+  write_held_output(unit);
   if (unit == kConsoleIn) {
     flush_console();
     if (!platform::console_read_line(unit_table.console_ahead, unit_table.console_line)) return false;
@@ -430,6 +431,7 @@ void count_record(int unit) { ++unit_ref(unit).records; }
 
 std::size_t read_bytes(int unit, void* dst, std::size_t n) {
   Unit& u = unit_ref(unit);
+  write_held_output(unit);
   start_input(unit, u);
   char* d = static_cast<char*>(dst);
   std::size_t done = 0;

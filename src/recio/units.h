@@ -12,10 +12,10 @@
 // Append files and "fort.N" are written in place.
 //
 // Output is buffered, yet it shows and fails in the order it was written: the
-// output a file unit holds goes to its file before anything is written to
-// another unit (the console included) and before any unit is opened or closed.
-// So a long run of records to one file costs few writes, while a failing
-// write is still reported before anything that was written after it.
+// output a file unit holds goes to its file before another unit (the console
+// included) is written or read, and before any unit is opened or closed. So a
+// long run of records to one file costs few writes, while a failing write is
+// still reported before anything that happens after it.
 //
 // Every failure ends the run: these routines throw RunError with the record
 // layer's error number (file not found 29, open failure 30, ...).

@@ -96,24 +96,27 @@ TEST(Fault, WritesThatFail) {
 // The listing is written in blocks, yet a listing that cannot be written
 // ends the run before anything that comes after it in the run: before the
 // console shows a refused load group (gravity off, so that no element file is
-// opened first), and before a missing element file is looked for.
+// opened first), before a missing element file is looked for, and before the
+// loading file is found to end too soon.
 TEST(Fault, AFailingListingEndsTheRunBeforeLaterOutput) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   if (under_wine()) GTEST_SKIP() << "a link to a host device is no file to a Windows program";
   struct Case {
     const char* name;
     std::map<int, std::string> inc;  // changes to the loading file
+    int inc_end;                      // its records from this one on left out
     bool without_nei;
   };
   const Case cases[] = {
-      {"first case left off, gravity off", {{2, "2 0 0."}, {7, "9 9 1. 2."}}, false},
-      {"nei.unf missing", {}, true},
+      {"first case left off, gravity off", {{2, "2 0 0."}, {7, "9 9 1. 2."}}, 12, false},
+      {"nei.unf missing", {}, 12, true},
+      {"loading file ending in its global section", {}, 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Sandbox sb;
     write_small_model(sb);
-    sb.write("frame.inc", small_inc(c.inc));
+    sb.write("frame.inc", small_inc(c.inc, c.inc_end));
     if (c.without_nei) sb.remove("nei.unf");
     link_to(sb, "frame.lst", "/dev/full");
     const std::map<std::string, std::string> before = snapshot(sb);

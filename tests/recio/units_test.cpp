@@ -225,8 +225,9 @@ TEST_F(UnitsTest, AUnitNeverOpenedWritesFortN) {
 }
 
 // Output stays in a unit's buffer only until something else happens: a
-// record on another unit (the console too), or an open or a close, finds it in
-// its file. So fort.22's record is there before the prompt that follows it.
+// record written to or read from another unit (the console too), or an open
+// or a close, finds it in its file. So fort.22's record is there before the
+// prompt that follows it.
 TEST_F(UnitsTest, HeldOutputReachesItsFileBeforeAnythingThatFollows) {
   struct Case {
     const char* name;
@@ -235,6 +236,11 @@ TEST_F(UnitsTest, HeldOutputReachesItsFileBeforeAnythingThatFollows) {
   const Case cases[] = {
       {"a record on another file", [] { put_record(8, "b"); }},
       {"console output", [] { put_record(kConsoleOut, "", false); }},
+      {"a record read", [] {
+         std::string_view rec;
+         next_record(9, rec);
+       }},
+      {"bytes read", [] { read_bytes(9, nullptr, 1); }},
       {"an open", [] { open_unit(9, "in.txt", {Status::Old}); }},
       {"a close", [] { close_unit(9); }},
   };
