@@ -44,8 +44,7 @@ bool make_node_array(std::vector<T>& a, const Model& m) {
 bool node_arrays_fit(const Model& m) {
   const unsigned long long rows = m.NN > 0 ? static_cast<unsigned long long>(m.NN) : 0;
   const unsigned long long cols = m.NDIM > 0 ? static_cast<unsigned long long>(m.NDIM) : 0;
-  const unsigned long long bytes = rows * cols * (sizeof(std::int32_t) + sizeof(float));
-  return bytes <= (32ULL << 20) || bytes <= platform::available_memory();
+  return memory_left_for(rows * cols * (sizeof(std::int32_t) + sizeof(float)));
 }
 
 // Ends the run for a node array that cannot be had, with the record layer's

@@ -133,6 +133,13 @@ void read_geometry(const Model& m, Elements& el, std::vector<float>& GM, int uni
 // Releases NI, NF, A0, S0.
 void release_elements(Elements& el);
 
+// Whether `bytes` more can still be had and used. Linux grants more memory
+// than it holds, so large amounts are checked against what is left; small
+// ones (16 MiB or less) need not ask.
+inline bool memory_left_for(unsigned long long bytes) {
+  return bytes <= (16ULL << 20) || bytes <= platform::available_memory();
+}
+
 // Sizes an array of `count` entries (computed in 64 bits), all zero (a
 // FileArray: not set, the file fills it). Returns false when the memory
 // cannot be had or the count does not fit. Memory that the system would grant
@@ -144,7 +151,7 @@ bool allocate(std::vector<T, Alloc>& v, long long count) {
   if (count < 0) count = 0;
   if (static_cast<unsigned long long>(count) > v.max_size()) return false;
   const unsigned long long bytes = static_cast<unsigned long long>(count) * sizeof(T);
-  if (bytes > (16ULL << 20) && bytes > platform::available_memory()) return false;  // small arrays need not ask
+  if (!memory_left_for(bytes)) return false;
   try {
     // Reserved first and then filled: the hint about large pages must come
     // before the first write.

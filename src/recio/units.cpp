@@ -138,9 +138,7 @@ void flush_output(int unit, Unit& u) {
 void write_held_output(int unit) {
   const int held = unit_table.holding;
   if (held == kNoUnit || held == unit) return;
-  unit_table.holding = kNoUnit;
-  Unit& h = unit_table.files[static_cast<std::size_t>(held)];
-  if (h.out.valid()) flush_output(held, h);
+  flush_output(held, unit_table.files[static_cast<std::size_t>(held)]);  // and lets go of it
 }
 
 // Makes the unit ready for output. A unit written before any open is opened

@@ -1,7 +1,8 @@
 // The stops of the run when working memory cannot be had: the load array P
 // (with its " ialoc=" console record first), the element end nodes NI and NF,
-// and A0, S0 and GM. Each runs in a child process whose address space is
-// limited to 1 GiB, so that an array of a little more cannot be created.
+// and A0, S0 and GM, and the node arrays ICOD and VNOD together. Each runs in
+// a child process whose address space is limited (to 1 GiB for the first), so
+// that an array of a little more cannot be created.
 
 #include <gtest/gtest.h>
 
