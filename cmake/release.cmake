@@ -1,0 +1,93 @@
+# What a release installs:
+#
+#   cmake --install build/release --prefix DIR
+#       bin/zark, share/man/man1/zark.1, share/doc/zark/ (README.md,
+#       CHANGELOG.md, examples/truss with its expected outputs)
+#   Windows: zark.exe, README.txt and CHANGELOG.txt with CR LF line ends,
+#       run-example.cmd and examples\truss, in one folder
+#
+# The version is project()'s; the release date is the one CHANGELOG.md gives
+# that version.
+
+include(GNUInstallDirs)
+
+# ---- release date ----------------------------------------------------------------
+
+string(REPLACE "." "\\." version_pattern "${PROJECT_VERSION}")
+file(STRINGS "${PROJECT_SOURCE_DIR}/CHANGELOG.md" release_heading
+     REGEX "^## ${version_pattern} \\([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]\\)$")
+if(NOT release_heading)
+  message(FATAL_ERROR "CHANGELOG.md has no entry for version ${PROJECT_VERSION}: "
+                      "a heading '## ${PROJECT_VERSION} (YYYY-MM-DD)' and what it brought")
+endif()
+string(REGEX REPLACE "^.*\\((.*)\\)$" "\\1" ZARK_RELEASE_DATE "${release_heading}")
+
+# ---- Linux and the other POSIX systems ------------------------------------------------
+
+if(NOT WIN32)
+  install(TARGETS zark RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+  configure_file(doc/zark.1.in doc/zark.1 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/doc/zark.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(DIRECTORY examples/truss DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+endif()
+
+# ---- Windows --------------------------------------------------------------------------
+
+# Text files for Windows: CR LF line ends, which every Windows editor shows as
+# lines, and plain ASCII, which every console shows as written.
+function(zark_write_windows_text path text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  string(REPLACE "…" "..." text "${text}")
+  string(REPLACE "—" "-" text "${text}")
+  string(REPLACE "–" "-" text "${text}")
+  file(WRITE "${path}" "${text}")
+endfunction()
+
+# The sections of README.md that describe running ZARK, in the order given:
+# each from its heading "## <name>" to the next heading of that level.
+function(zark_readme_sections out)
+  file(READ "${PROJECT_SOURCE_DIR}/README.md" readme)
+  set(text "")
+  foreach(name IN LISTS ARGN)
+    string(FIND "${readme}" "\n## ${name}\n" start)
+    if(start EQUAL -1)
+      message(FATAL_ERROR "README.md has no section '## ${name}', which README.txt of the Windows zip takes")
+    endif()
+    math(EXPR start "${start} + 1")
+    string(SUBSTRING "${readme}" ${start} -1 rest)
+    string(SUBSTRING "${rest}" 3 -1 after_heading)
+    string(FIND "${after_heading}" "\n## " end)
+    if(NOT end EQUAL -1)
+      math(EXPR end "${end} + 4")
+      string(SUBSTRING "${rest}" 0 ${end} rest)
+    endif()
+    string(APPEND text "${rest}")
+  endforeach()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+if(WIN32)
+  install(TARGETS zark RUNTIME DESTINATION .)
+
+  configure_file(packaging/windows/README.txt.in windows/README.head @ONLY)
+  file(READ ${PROJECT_BINARY_DIR}/windows/README.head readme_head)
+  zark_readme_sections(readme_reference
+    "What ZARK reads and writes" "The loading file" "The console dialogue" "Exit statuses")
+  zark_write_windows_text(${PROJECT_BINARY_DIR}/windows/README.txt "${readme_head}${readme_reference}")
+  file(READ CHANGELOG.md changelog)
+  zark_write_windows_text(${PROJECT_BINARY_DIR}/windows/CHANGELOG.txt "${changelog}")
+  file(READ packaging/windows/run-example.cmd run_example)
+  zark_write_windows_text(${PROJECT_BINARY_DIR}/windows/run-example.cmd "${run_example}")
+  # The configure step reads these files: a change to one of them configures again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    README.md CHANGELOG.md packaging/windows/README.txt.in packaging/windows/run-example.cmd)
+
+  install(FILES ${PROJECT_BINARY_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/windows/CHANGELOG.txt
+                ${PROJECT_BINARY_DIR}/windows/run-example.cmd
+          DESTINATION .)
+  install(DIRECTORY examples/truss DESTINATION examples)
+endif()
