@@ -1,15 +1,22 @@
-# What a release installs:
+# What a release installs, and its packages (CPack, through the package presets):
 #
 #   cmake --install build/release --prefix DIR
 #       bin/zark, share/man/man1/zark.1, share/doc/zark/ (README.md,
 #       CHANGELOG.md, examples/truss with its expected outputs)
-#   Windows: zark.exe, README.txt and CHANGELOG.txt with CR LF line ends,
+#   cpack --preset deb        build/packages/zark_<version>_amd64.deb
+#       the same under /usr, with the manual page and the Debian changelog
+#       gzipped and the copyright file that Debian wants
+#   cpack --preset windows    build/packages/zark-<version>-windows-x86_64.zip
+#       zark.exe, README.txt and CHANGELOG.txt with CR LF line ends,
 #       run-example.cmd and examples\truss, in one folder
 #
 # The version is project()'s; the release date is the one CHANGELOG.md gives
 # that version.
 
 include(GNUInstallDirs)
+
+set(ZARK_MAINTAINER "ZARK developers <zark@example.org>" CACHE STRING
+    "Maintainer of the Debian package: a name and an address in angle brackets")
 
 # ---- release date ----------------------------------------------------------------
 
@@ -32,6 +39,15 @@ if(NOT WIN32)
 
   install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(DIRECTORY examples/truss DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+  # The Debian package's own files, installed only when cpack builds it
+  # (ZARK_DEBIAN_PACKAGE, set by packaging/cpack-options.cmake).
+  execute_process(COMMAND date -u -R -d "${ZARK_RELEASE_DATE} 12:00"
+                  OUTPUT_VARIABLE ZARK_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
+                  COMMAND_ERROR_IS_FATAL ANY)
+  configure_file(packaging/debian/changelog.in debian/changelog @ONLY)
+  configure_file(packaging/debian/install.cmake.in debian/install.cmake @ONLY)
+  install(SCRIPT ${PROJECT_BINARY_DIR}/debian/install.cmake)
 endif()
 
 # ---- Windows --------------------------------------------------------------------------
@@ -91,3 +107,38 @@ if(WIN32)
           DESTINATION .)
   install(DIRECTORY examples/truss DESTINATION examples)
 endif()
+
+# ---- packages ---------------------------------------------------------------------------
+
+set(CPACK_PACKAGE_NAME zark)
+set(CPACK_PACKAGE_VENDOR "ZARK developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "load preparation for the KORVAT structural-analysis suite")
+set(CPACK_PACKAGE_DESCRIPTION
+"ZARK prepares the nodal loads of a structural model, case by case. It reads
+the model's common data (COMKOR.DAT), the engineer's loading file (.inc) and,
+when gravity is on, the element topology and geometry (nei.unf, x0.unf); it
+lumps the self-weight of every element into its two end nodes and writes one
+case load file per loading case, a report in the model's listing file
+(English or Romanian), an updated COMKOR.DAT and an entry in the run log.
+The suite's other modules read these files.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack-options.cmake)
+
+# Debian package
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZARK_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+if(WIN32)
+  # Windows zip: one folder named after the release.
+  set(CPACK_PACKAGE_FILE_NAME "zark-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR}")
+else()
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()
+
+include(CPack)
