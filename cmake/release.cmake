@@ -39,9 +39,12 @@ if(NOT WIN32)
 
   install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(DIRECTORY examples/truss DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+endif()
 
-  # The Debian package's own files, installed only when cpack builds it
-  # (ZARK_DEBIAN_PACKAGE, set by packaging/cpack-options.cmake).
+# The Debian package's own files, installed only when cpack builds it
+# (ZARK_DEBIAN_PACKAGE, set by packaging/cpack-options.cmake). The changelog's
+# date is in the form Debian wants, which GNU date writes.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   execute_process(COMMAND date -u -R -d "${ZARK_RELEASE_DATE} 12:00"
                   OUTPUT_VARIABLE ZARK_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
                   COMMAND_ERROR_IS_FATAL ANY)
