@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zark::platform {
@@ -34,6 +35,15 @@ char path_separator();
 // argv as the shell split it; Windows splits GetCommandLineA() by its own
 // rules (blanks and tabs separate words, double quotes group and are dropped).
 std::vector<std::string> command_line_words(int argc, char** argv);
+
+// The platform's own word that asks a console program for its usage, beside
+// --help and -h: "/?" on Windows, none ("") on POSIX.
+std::string_view native_help_word();
+
+// The line end of text written for a person rather than for the suite (the
+// usage text, the version line): "\n" on POSIX, "\r\n" on Windows. The
+// system's own records end in CR LF everywhere; the record layer writes those.
+std::string_view native_line_end();
 
 struct LocalTime {
   int year, month, day, hour, minute, second, millisecond;

@@ -118,6 +118,10 @@ std::vector<std::string> command_line_words(int argc, char** argv) {
   return words;
 }
 
+std::string_view native_help_word() { return ""; }
+
+std::string_view native_line_end() { return "\n"; }
+
 LocalTime local_time() {
   timespec ts{};
   ::clock_gettime(CLOCK_REALTIME, &ts);

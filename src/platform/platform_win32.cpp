@@ -195,6 +195,10 @@ std::vector<std::string> command_line_words(int, char**) {
   return words;
 }
 
+std::string_view native_help_word() { return "/?"; }
+
+std::string_view native_line_end() { return "\r\n"; }
+
 LocalTime local_time() {
   SYSTEMTIME t;
   GetLocalTime(&t);

@@ -73,6 +73,8 @@ void report_error(const std::string& report, const std::string& detail) {
 int run_zark(int argc, char** argv) {
   platform::prepare_process();
   try {
+    // Asked for the usage or the version: answered before anything is read.
+    if (answer_usage_or_version(platform::command_line_words(argc, argv))) return 0;
     run_steps(argc, argv);
     return 0;
   } catch (const RunError& e) {

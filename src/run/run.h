@@ -16,6 +16,23 @@ namespace zark {
 // normal end, the error number after an input/output error, 1 after a stop.
 int run_zark(int argc, char** argv);
 
+// ---- usage and version ---------------------------------------------------------
+
+// With the program's name and one word after it that asks for the usage
+// (--help, -h, and the platform's own, /? on Windows) or for the version
+// (--version, -V), writes the usage text or the version line to the console
+// and returns true: the run does not take place, and no file is read or
+// written. Any other command line returns false and writes nothing; a loading
+// file named like one of those words is given as ./--help.
+bool answer_usage_or_version(const std::vector<std::string>& words);
+
+// The two texts, each line ending in "\n" (the console gets the platform's
+// line ends):
+//   version_line() -> "zark 1.0.0 (Linux x86_64)\n"
+//   usage_text()   -> "Usage: zark [LOADING_FILE]\n ..."
+std::string version_line();
+std::string usage_text();
+
 // ---- working directory and loading file -------------------------------------
 
 // Reads work_dir.dat in the start directory and makes the directory it names
