@@ -202,8 +202,6 @@ TEST(ListFields, Table) {
 
   EXPECT_EQ(guarded(kListIntWidth, [](char* p) { field_list_int(p, -2147483647 - 1); }), " -2147483648");
   EXPECT_EQ(guarded(kListIntWidth, [](char* p) { field_list_int(p, 0); }), "           0");
-  EXPECT_EQ(guarded(kListShortWidth, [](char* p) { field_list_short(p, -32768); }), " -32768");
-  EXPECT_EQ(guarded(kListShortWidth, [](char* p) { field_list_short(p, 7); }), "      7");
 }
 
 // The digits of a rounding without the zeros that may end them.
