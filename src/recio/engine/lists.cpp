@@ -137,12 +137,28 @@ void write_rows_any(int unit, std::span<const T> a, std::size_t n) {
   }
 }
 
+// With N a constant the test of a row unrolls: millions of rows, twice a run.
+template <std::size_t N, typename T>
+std::int32_t count_rows(const T* a, std::size_t rows) {
+  std::int32_t count = 0;
+  for (std::size_t i = 0; i < rows; ++i) count += row_is_zero(a + i * N, N) ? 0 : 1;
+  return count;
+}
+
 template <typename T>
 std::int32_t count_rows_any(std::span<const T> a, std::size_t n) {
   if (n == 0) return 0;
-  std::int32_t count = 0;
-  for (std::size_t i = 0; i + n <= a.size(); i += n) count += row_is_zero(a.data() + i, n) ? 0 : 1;
-  return count;
+  const std::size_t rows = a.size() / n;
+  switch (n) {
+    case 1: return count_rows<1>(a.data(), rows);
+    case 2: return count_rows<2>(a.data(), rows);
+    case 3: return count_rows<3>(a.data(), rows);
+    default: {
+      std::int32_t count = 0;
+      for (std::size_t i = 0; i < rows; ++i) count += row_is_zero(a.data() + i * n, n) ? 0 : 1;
+      return count;
+    }
+  }
 }
 
 }  // namespace
