@@ -3,6 +3,10 @@
 // list-directed fields, plus NDIG and COMPACT. Allocation-free: every routine
 // writes into a caller's buffer of stated size.
 //
+// These routines are the reference of every number's text: plain and exact,
+// one character at a time. The output engine (recio/engine/) makes the same
+// texts faster for millions of values and is tested against them.
+//
 // All float fields are exact: the digits are those of the float32 value itself,
 // correctly rounded, exact ties to even. A negative zero prints as zero; an
 // infinity or NaN prints as "Infinity", "-Infinity" or "NaN", right-justified
