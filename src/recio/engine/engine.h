@@ -24,9 +24,9 @@
 // thread has stopped. Without a second thread or the memory for its side
 // buffers it does the same work on the calling thread.
 //
-// A row "is not zero" when one of its entries is: for integers, when their
-// sum (32-bit, wrapping) is not 0; for floats, when one of them compares
-// unequal to 0 (a NaN does, -0 does not).
+// Which rows are written: those that are not zero. A row of integers is not
+// zero when their sum (32-bit, wrapping) is not 0; a row of floats when one
+// of them compares unequal to 0 (a NaN does, -0 does not).
 #pragma once
 
 #include <array>
