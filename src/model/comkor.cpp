@@ -33,9 +33,8 @@ bool make_node_array(std::vector<T>& a, const Model& m) {
 }
 
 // Whether ICOD and VNOD, which the model holds together, fit into the memory
-// that can still be had: each is also asked for on its own when it is made,
-// but the second ask would not count the pages of the first that the rows
-// have not reached yet.
+// that can still be had, asked before either is made: a model that cannot be
+// held is refused before its code rows are read.
 bool node_arrays_fit(const Model& m) {
   const unsigned long long rows = m.NN > 0 ? static_cast<unsigned long long>(m.NN) : 0;
   const unsigned long long cols = m.NDIM > 0 ? static_cast<unsigned long long>(m.NDIM) : 0;

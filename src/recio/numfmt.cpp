@@ -472,6 +472,7 @@ void round_significant(float x, int n, Decimal& out) {
 Rounded round_significant(float x, int n) {
   const u32 bits = std::bit_cast<u32>(x) & 0x7FFFFFFFu;
   if (bits == 0) return {0, 0};
+  n = n < 1 ? 1 : n > 18 ? 18 : n;
   const Binary b = decode(bits);
   Truncated t;
   u64 v;

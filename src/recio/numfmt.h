@@ -52,7 +52,7 @@ void round_significant(float x, int n, Decimal& out);
 
 // The same rounding to 1 <= n <= 18 digits as one integer: |x| rounded =
 // 0.v x 10^exp10 with v of exactly n digits (10^(n-1) <= v < 10^n), for a
-// finite nonzero x; zero gives v = 0 and exp10 = 0.
+// finite nonzero x (n is taken into 1..18); zero gives v = 0 and exp10 = 0.
 //   round_significant(9.81f, 7)      -> v 9810000, exp10 1
 //   round_significant(-0.00375f, 7)  -> v 3750000, exp10 -2
 struct Rounded {
