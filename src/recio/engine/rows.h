@@ -1,4 +1,4 @@
-// Which rows of a node array count as zero (engine.h says why these rules).
+// Which rows of a node array count as zero: the rules that engine.h states.
 #pragma once
 
 #include <cstddef>
