@@ -1,6 +1,7 @@
 // List-directed reading and writing of float32 arrays against the C library
 // over the same values: a plain strtof loop over the same text, and a file
-// of snprintf("%15.7E") fields, five to a line, written with fwrite.
+// of snprintf("%15.7E") fields, five to a line, written with fwrite. The
+// write is the output engine's (a case load file's run of floats).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "recio/engine/engine.h"
 #include "recio/recio.h"
 
 namespace {
@@ -85,7 +87,7 @@ void BM_ListWriteFloats(benchmark::State& state) {
   const std::vector<float>& v = random_floats();
   for (auto _ : state) {
     zark::open_unit(3, "written.txt", {zark::Status::Unknown});
-    zark::list_write(3, {std::span<const float>(v)});
+    zark::engine::write_list(3, {}, v);
     zark::close_unit(3);
     zark_bench::drop_written(state, "written.txt");
   }

@@ -1,6 +1,7 @@
 // Number fields against the C library's formatting of the same values: the
 // list-directed float field (the case load file) and G14.7 with COMPACT (the
 // case report), one value at a time.
+#include "recio/engine/packed_fields.h"
 #include "recio/format.h"
 #include "recio/numfmt.h"
 
@@ -50,14 +51,25 @@ void run(benchmark::State& state, Fn format_one) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The list-directed float field: the output engine's, and the record
+// layer's own exact routine.
 void BM_ListFloat(benchmark::State& state) {
+  char buf[16];
+  run(state, [&](float x) {
+    zark::engine::store_list_float(buf, zark::engine::list_float_words(x));
+    benchmark::DoNotOptimize(buf);
+  });
+}
+BENCHMARK(BM_ListFloat);
+
+void BM_ListFloat_plain(benchmark::State& state) {
   char buf[zark::kListFloatWidth];
   run(state, [&](float x) {
     zark::field_list_float(buf, x);
     benchmark::DoNotOptimize(buf);
   });
 }
-BENCHMARK(BM_ListFloat);
+BENCHMARK(BM_ListFloat_plain);
 
 void BM_ListFloat_snprintf(benchmark::State& state) {
   char buf[32];
@@ -85,7 +97,7 @@ BENCHMARK(BM_G14_7_InternalWrite_COMPACT);
 void BM_G14_7_compact(benchmark::State& state) {
   char buf[16];
   run(state, [&](float x) {
-    benchmark::DoNotOptimize(zark::compact_G14_7(buf, x));
+    benchmark::DoNotOptimize(zark::engine::compact_G14_7(buf, x));
     benchmark::DoNotOptimize(buf);
   });
 }

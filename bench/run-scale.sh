@@ -4,14 +4,18 @@
 #
 #   bench/run-scale.sh [-d DIR] [-n RUNS] [-b ZARK] [-B BEFORE] [-s REFDIR | -c REFDIR] [-v] [SIZE ...]
 #
-#   SIZE       small, medium, large (default: all three), see bench/gen_model.py
+#   SIZE       small, medium, large, selfweight (default: all four), see
+#              bench/gen_model.py; selfweight is the large model with every
+#              node's self-weight its own and the self-weight in every case
 #   -d DIR     where the models are generated and run (default: build/scale);
 #              a model is generated again only when gen_model.py has changed
-#   -n RUNS    runs per size (default 1); the shortest times are shown (the
-#              machine's noise only ever adds time)
+#   -n RUNS    runs (rounds) per size (default 1); the shortest times are
+#              shown (the machine's noise only ever adds time), and the median
+#              and the spread of the rounds' own ratios
 #   -b ZARK    run this zark binary instead of building build/release
 #   -B BEFORE  also run this older binary in the same rounds, and show its
-#              figures and the gain (BEFORE wall / ZARK wall)
+#              figures, the median of its rounds' ratios and the gain
+#              (BEFORE wall / ZARK wall, the shortest of each)
 #   -s REFDIR  save the outputs of the last run of each size under REFDIR/SIZE
 #   -c REFDIR  compare them byte for byte with those saved there (the listing
 #              with its clock masked)
@@ -29,7 +33,10 @@
 #   plain      elapsed time of writing that many bytes into the same directory
 #              in 1 MiB write() calls from one buffer, then close, without
 #              fsync (ZARK does not sync its case files either)
-#   ratio      wall / plain
+#   ratio      wall / plain (the shortest of each)
+#   med        the median of the rounds' ratios (each round's ZARK wall over
+#              the same round's plain write), and `spread` their lowest and
+#              highest
 #   arrays     bytes of ICOD, VNOD, P, GM and the element arrays NI, NF, A0, S0
 #   rss/arr    peak RSS / arrays, and whether RSS <= 1.25 * arrays + 64 MiB
 # and, for two sizes or more, the growth of the cost per output byte from each
@@ -67,7 +74,7 @@ while getopts "d:n:b:B:s:c:vh" opt; do
 done
 shift $((OPTIND - 1))
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(small medium large)
+[ ${#sizes[@]} -gt 0 ] || sizes=(small medium large selfweight)
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 
@@ -85,6 +92,12 @@ fi
 
 # ---- helpers -----------------------------------------------------------------
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+# The median of the numbers given, and their lowest and highest: "med lo-hi".
+median_spread() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.2f %.2f-%.2f\n", m, v[1], v[NR] }'
+}
 max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a > b) ? a : b }'; }
 div() { awk -v a="$1" -v b="$2" -v f="${3:-%.2f}" 'BEGIN { printf f, a / b }'; }
 
@@ -175,13 +188,13 @@ arrays_bytes() {  # NN NE NDIM
 # ---- runs --------------------------------------------------------------------
 declare -A bytes_of time_of cpu_of
 checked=
-printf '%-7s %9s %9s %5s %8s %7s %6s %8s %9s %8s %6s %8s %7s %s' \
-  size nodes elements cases wall_s user_s sys_s rss_MiB out_MB plain_s ratio arr_MiB rss/arr mem_goal
-[ -n "$before" ] && printf ' %9s %6s %6s' before_s b_ratio gain
+printf '%-10s %9s %9s %5s %8s %7s %6s %8s %9s %8s %6s %5s %9s %8s %7s %s' \
+  size nodes elements cases wall_s user_s sys_s rss_MiB out_MB plain_s ratio med spread arr_MiB rss/arr mem_goal
+[ -n "$before" ] && printf ' %9s %6s %6s %6s' before_s b_ratio b_med gain
 printf '\n'
 for size in "${sizes[@]}"; do
   case $size in
-    small|medium|large) ;;
+    small|medium|large|selfweight) ;;
     *) echo "run-scale: unknown size $size" >&2; exit 2 ;;
   esac
   m=$dir/$size
@@ -201,6 +214,7 @@ for size in "${sizes[@]}"; do
   run_zark "$m" "$zark"
   zark_out=$out
   min_wall= min_user= min_sys= min_cpu= max_rss= min_plain= min_before=
+  ratios=() before_ratios=()
   for ((r = 1; r <= runs; r++)) do
     run_zark "$m" "$zark" "$zark_out"
     [ "$out" = "$zark_out" ] || { echo "run-scale: $zark wrote $out bytes, then $zark_out" >&2; exit 1; }
@@ -220,16 +234,20 @@ for size in "${sizes[@]}"; do
     plain=$(plain_write "$w/plain.tmp" "$zark_out")
     min_plain=$(min "$plain" "$min_plain")
     rm -f "$w/plain.tmp"
+    ratios+=("$(div "$zark_wall" "$plain" %.4f)")
+    [ -n "$before" ] && before_ratios+=("$(div "$wall" "$plain" %.4f)")
     [ -n "$verbose" ] && echo "  $size run $r: $run_line, plain $plain s, ratio $(div "$zark_wall" "$plain")" >&2
   done
   rss_b=$((max_rss * 1024))
   goal=$(awk -v r="$rss_b" -v a="$arrays" 'BEGIN { print (r <= 1.25 * a + 64 * 1048576) ? "met" : "missed" }')
-  printf '%-7s %9d %9d %5d %8s %7s %6s %8.1f %9.1f %8s %6s %8.1f %7.2f %-8s' \
+  read -r med spread < <(median_spread "${ratios[@]}")
+  printf '%-10s %9d %9d %5d %8s %7s %6s %8.1f %9.1f %8s %6s %5s %9s %8.1f %7.2f %-8s' \
     "$size" "$NN" "$NE" "$NCASES" "$min_wall" "$min_user" "$min_sys" "$(div "$max_rss" 1024)" \
-    "$(div "$zark_out" 1e6)" "$min_plain" "$(div "$min_wall" "$min_plain")" \
+    "$(div "$zark_out" 1e6)" "$min_plain" "$(div "$min_wall" "$min_plain")" "$med" "$spread" \
     "$(div "$arrays" 1048576)" "$(div "$rss_b" "$arrays")" "$goal"
-  [ -n "$before" ] && printf ' %9s %6s %6s' "$min_before" \
-    "$(div "$min_before" "$min_plain")" "$(div "$min_before" "$min_wall")"
+  [ -n "$before" ] && printf ' %9s %6s %6s %6s' "$min_before" \
+    "$(div "$min_before" "$min_plain")" "$(median_spread "${before_ratios[@]}" | cut -d' ' -f1)" \
+    "$(div "$min_before" "$min_wall")"
   printf '\n'
   bytes_of[$size]=$zark_out
   time_of[$size]=$min_wall

@@ -12,6 +12,8 @@
 
 #include "bench_util.h"
 #include "loadinput/loadinput.h"
+#include "recio/engine/engine.h"
+#include "recio/engine/packed_fields.h"
 #include "recio/recio.h"
 
 namespace {
@@ -48,8 +50,9 @@ void BM_CaseFile(benchmark::State& state) {
   zark_bench::enter_scratch_dir();
   const std::vector<float>& P = case_loads();
   for (auto _ : state) {
+    const std::int32_t codes[] = {0, 0, 1, 0};
     zark::open_unit(3, "1.unf", {zark::Status::Unknown});
-    zark::list_write(3, {0, 0, 1, 0, std::span<const float>(P)});
+    zark::engine::write_list(3, codes, P);
     zark::close_unit(3);
     zark_bench::drop_written(state, "1.unf");
   }
@@ -57,32 +60,23 @@ void BM_CaseFile(benchmark::State& state) {
 }
 BENCHMARK(BM_CaseFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// One case report with its listing of 1,000,000 loaded nodes, from the
-// roundings that the case load file kept (BM_CaseReport/1) or rounding for
-// itself (/0).
+// One case report with its listing of 1,000,000 loaded nodes.
 void BM_CaseReport(benchmark::State& state) {
   zark_bench::enter_scratch_dir();
   const std::vector<float>& P = case_loads();
   const zark::Model m = case_model();
   const zark::CaseTexts texts = zark::case_texts(false);
-  std::vector<zark::Digits7> P_digits;
-  if (state.range(0) != 0) {
-    P_digits.resize(P.size());
-    zark::open_unit(3, "1.unf", {zark::Status::Unknown});
-    zark::list_write(3, {0, 0, 1, 0, zark::ListItem(std::span<const float>(P), P_digits.data())});
-    zark::close_unit(3);
-  }
   for (auto _ : state) {
     zark_bench::write_file("listing.txt", "");
     zark::open_unit(zark::kListingUnit, "listing.txt",
                     {zark::Status::Old, zark::Form::Formatted, zark::Access::Append});
-    zark::report_case(m, texts, 1, kNodes, P, P_digits);
+    zark::report_case(m, texts, 1, kNodes, P);
     zark::close_unit(zark::kListingUnit);
     zark_bench::drop_written(state, "listing.txt");
   }
   state.SetItemsProcessed(static_cast<long long>(state.iterations() * P.size()));
 }
-BENCHMARK(BM_CaseReport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_CaseReport)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The number fields alone over the same values: the floor of the two above.
 void BM_FieldsListFloat(benchmark::State& state) {
@@ -90,7 +84,7 @@ void BM_FieldsListFloat(benchmark::State& state) {
   char buf[zark::kListFloatWidth];
   for (auto _ : state) {
     for (float x : P) {
-      zark::field_list_float(buf, x);
+      zark::engine::store_list_float(buf, zark::engine::list_float_words(x));
       benchmark::DoNotOptimize(buf);
     }
   }
@@ -103,7 +97,7 @@ void BM_FieldsCompactG14_7(benchmark::State& state) {
   char buf[16];
   for (auto _ : state) {
     for (float x : P) {
-      benchmark::DoNotOptimize(zark::compact_G14_7(buf, x));
+      benchmark::DoNotOptimize(zark::engine::compact_G14_7(buf, x));
       benchmark::DoNotOptimize(buf);
     }
   }

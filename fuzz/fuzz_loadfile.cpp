@@ -42,8 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     std::vector<float> P;
     zark::allocate_loads(m, P);
-    std::vector<zark::Digits7> P_digits;
-    zark::allocate_load_digits(P, P_digits);
     zark::open_unit(zark::kLoadingUnit, "load.inc", {zark::Status::Old});
     zark::open_unit(zark::kListingUnit, "list.lst",
                     {zark::Status::Old, zark::Form::Formatted, zark::Access::Append});
@@ -57,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "case %d taken with NERR = %d\n", ICASE, m.NERR);
         std::abort();
       }
-      zark::complete_and_write(m, P, nullptr, ICASE, kCaseUnit, P_digits);
-      zark::report_case(m, texts, ICASE, state.NLNOD, P, P_digits);
+      zark::complete_and_write(m, P, nullptr, ICASE, kCaseUnit);
+      zark::report_case(m, texts, ICASE, state.NLNOD, P);
     }
   } catch (const zark::RunError&) {
   }

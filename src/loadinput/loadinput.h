@@ -12,7 +12,6 @@
 
 #include "model/model.h"
 #include "recio/format.h"
-#include "recio/numfmt.h"
 
 namespace zark {
 
@@ -53,9 +52,8 @@ struct CaseTexts {
 CaseTexts case_texts(bool LROM);
 
 // Appends the report of case ICASE (codes, loaded-node count, the table of
-// loaded nodes) to the listing. P_digits, when sized like P, holds the
-// roundings of P that its case load file kept (see allocate_load_digits).
+// loaded nodes) to the listing.
 void report_case(const Model& m, const CaseTexts& t, std::int32_t ICASE, std::int32_t NLNOD,
-                 const std::vector<float>& P, const std::vector<Digits7>& P_digits);
+                 const std::vector<float>& P);
 
 }  // namespace zark

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "loads/loads.h"
+#include "recio/engine/engine.h"
 #include "recio/recio.h"
 
 namespace zark {
@@ -15,10 +16,6 @@ void allocate_loads(const Model& m, std::vector<float>& P) {
     list_write(kConsoleOut, {" ialoc=", std::int32_t{kErrNoMemory}});
     stop_run(" *ZARK: Allocation Error: P");
   }
-}
-
-void allocate_load_digits(const std::vector<float>& P, std::vector<Digits7>& P_digits) {
-  if (!allocate(P_digits, static_cast<long long>(P.size()))) P_digits.clear();
 }
 
 void case_start(std::vector<float>& P) { std::fill(P.begin(), P.end(), 0.0f); }
@@ -41,7 +38,7 @@ void apply_group(const Model& m, std::vector<float>& P, std::int32_t K1, std::in
 }
 
 void complete_and_write(const Model& m, std::vector<float>& P, const std::vector<float>* GM,
-                        std::int32_t ICASE, int unit, std::vector<Digits7>& P_digits) {
+                        std::int32_t ICASE, int unit) {
   const std::size_t ndim = static_cast<std::size_t>(m.NDIM > 0 ? m.NDIM : 0);
   if (m.IM != 0 && GM != nullptr && ndim > 0) {
     const std::size_t nn = GM->size();
@@ -50,9 +47,10 @@ void complete_and_write(const Model& m, std::vector<float>& P, const std::vector
   // The case number, then ".unf": 1.unf .. 99.unf, and 100.unf on for larger cases.
   std::string name = std::to_string(ICASE) + ".unf";
   open_unit(unit, name, {Status::Unknown});
-  const ListItem loads = P_digits.size() == P.size() ? ListItem(std::span<const float>(P), P_digits.data())
-                                                     : ListItem(std::span<const float>(P));
-  list_write(unit, {m.KTIP, m.ICOR, m.IM, m.LNIP, loads});
+  // The four case codes, then P, list-directed: one write statement, whose
+  // millions of values the output engine writes.
+  const std::int32_t codes[] = {m.KTIP, m.ICOR, m.IM, m.LNIP};
+  engine::write_list(unit, codes, P);
   close_unit(unit);
 }
 

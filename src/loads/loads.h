@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "model/model.h"
-#include "recio/numfmt.h"
 
 namespace zark {
 
@@ -24,13 +23,6 @@ void compute_self_weight(const Model& m, std::vector<float>& GM, int unit);
 // Creates P (max(NN,0) x max(NDIM,0) zeros); stops the run when it cannot.
 void allocate_loads(const Model& m, std::vector<float>& P);
 
-// The case load file and the listing print the same loads, both to 7
-// significant digits: the file keeps the roundings it makes in P_digits (one
-// per entry of P), and the listing takes them instead of rounding afresh.
-// Sizes P_digits like P, or leaves it empty when the memory cannot be had:
-// the listing then rounds for itself.
-void allocate_load_digits(const std::vector<float>& P, std::vector<Digits7>& P_digits);
-
 // Every entry of P set to 0.
 void case_start(std::vector<float>& P);
 
@@ -40,9 +32,8 @@ void apply_group(const Model& m, std::vector<float>& P, std::int32_t K1, std::in
 
 // Adds the self-weight to the last direction when IM is not 0 and GM exists,
 // then writes the case load file "<ICASE>.unf" on `unit`: KTIP, ICOR, IM, LNIP
-// and all of P, list-directed. Keeps the roundings of P in P_digits when it is
-// sized like P.
+// and all of P, list-directed.
 void complete_and_write(const Model& m, std::vector<float>& P, const std::vector<float>* GM,
-                        std::int32_t ICASE, int unit, std::vector<Digits7>& P_digits);
+                        std::int32_t ICASE, int unit);
 
 }  // namespace zark

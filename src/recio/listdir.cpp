@@ -216,72 +216,9 @@ bool scan_plain_float(const char* p, std::size_t n, std::size_t& i, float& v) {
 
 constexpr int kRecordWidth = 80;
 
-// A float array of a case load file holds millions of values, five to a
-// record; its whole records go out in blocks laid out on two cores
-// (write_in_lanes).
-constexpr std::size_t kFloatsPerRecord = kRecordWidth / kListFloatWidth;      // 5
-constexpr std::size_t kFloatRecord = kFloatsPerRecord * kListFloatWidth + 2;  // 77 with CR LF
-constexpr std::size_t kBlockRecords = 8192;
-
-// The fields of the values met last, by a hash of their bits. A load group
-// gives every node of its run the same loads, so most values of a case load
-// file repeat the value one or two nodes back; copying the field is cheaper
-// than making it again. Every entry holds the field of its bits (the first
-// ones that of 0.0).
-class FloatFieldMemo {
- public:
-  FloatFieldMemo() {
-    bits_.fill(0);
-    words_.fill(list_float_words(0.0f, digits_[0]));
-    digits_.fill(digits_[0]);
-  }
-  // Writes the field of x to out[0..15); returns x's rounding.
-  Digits7 put(char* out, float x) {
-    const auto b = std::bit_cast<std::uint32_t>(x);
-    const std::size_t h = (b * 0x9E3779B1u) >> (32 - kLog2Entries);
-    if (bits_[h] != b) {
-      words_[h] = list_float_words(x, digits_[h]);
-      bits_[h] = b;
-    }
-    store_list_float(out, words_[h]);
-    return digits_[h];
-  }
-
- private:
-  static constexpr int kLog2Entries = 4;
-  std::array<std::uint32_t, 1 << kLog2Entries> bits_;
-  std::array<ListFloatWords, 1 << kLog2Entries> words_;
-  std::array<Digits7, 1 << kLog2Entries> digits_;
-};
-
-// `records` whole records of floats from a, laid out in out; with kKeep the
-// roundings go to kept, one per value.
-template <bool kKeep>
-void lay_out_float_records(const float* a, std::size_t records, char* out, Digits7* kept) {
-  FloatFieldMemo memo;
-  for (std::size_t r = 0; r < records; ++r, a += kFloatsPerRecord, out += kFloatRecord) {
-    for (std::size_t j = 0; j < kFloatsPerRecord; ++j) {
-      const Digits7 d = memo.put(out + j * kListFloatWidth, a[j]);
-      if constexpr (kKeep) *kept++ = d;
-    }
-    out[kFloatRecord - 2] = '\r';
-    out[kFloatRecord - 1] = '\n';
-  }
-}
-
-// One field of a float array, its rounding kept when `kept` is not null.
-void put_float(char* out, float x, Digits7* kept) {
-  if (kept == nullptr) {
-    field_list_float(out, x);
-  } else {
-    store_list_float(out, list_float_words(x, *kept));
-  }
-}
-
 // Records are built in place in the unit's output buffer: room for a whole
 // record and its CR LF is taken when the record starts, and the record is
-// committed when it ends. A case load file holds millions of fields, so no
-// field is copied twice.
+// committed when it ends.
 struct ListWriter {
   int unit;
   char* line;  // the current record, in the unit's output buffer
@@ -298,35 +235,6 @@ struct ListWriter {
     len = 0;
     last_numeric = false;
     if (more) line = output_space(unit, kRecordWidth + 2);
-  }
-  // The floats a[0..n) as numeric() would place them; in a large array the
-  // whole records that are followed by more of it go out in bulk. The
-  // roundings go to kept[0..n) when it is not null.
-  void floats(const float* a, std::size_t n, Digits7* kept) {
-    auto kept_at = [kept](std::size_t k) { return kept != nullptr ? kept + k : nullptr; };
-    std::size_t k = 0;
-    for (; k < n && kRecordWidth - len >= kListFloatWidth; ++k) put_float(numeric(kListFloatWidth), a[k], kept_at(k));
-    if (n - k > kBlockRecords * kFloatsPerRecord) {
-      end_line(false);
-      const std::size_t records = (n - k - 1) / kFloatsPerRecord;  // the last value stays behind
-      const float* v = a + k;
-      Digits7* v_kept = kept_at(k);
-      write_in_lanes(unit, (records + kBlockRecords - 1) / kBlockRecords, kBlockRecords * kFloatRecord,
-                     [&](std::size_t b, char* out) {
-                       const std::size_t done = b * kBlockRecords;
-                       const std::size_t count = std::min(kBlockRecords, records - done);
-                       const std::size_t first = done * kFloatsPerRecord;
-                       if (v_kept != nullptr) {
-                         lay_out_float_records<true>(v + first, count, out, v_kept + first);
-                       } else {
-                         lay_out_float_records<false>(v + first, count, out, nullptr);
-                       }
-                       return count * kFloatRecord;
-                     });
-      k += records * kFloatsPerRecord;
-      line = output_space(unit, kRecordWidth + 2);
-    }
-    for (; k < n; ++k) put_float(numeric(kListFloatWidth), a[k], kept_at(k));
   }
   char* numeric(int w) {
     if (kRecordWidth - len < w) end_line();
@@ -527,9 +435,6 @@ void list_write(int unit, std::span<const ListItem> items) {
       case ListItem::Kind::Int:
         field_list_int(w.numeric(kListIntWidth), it.i);
         break;
-      case ListItem::Kind::Short:
-        field_list_short(w.numeric(kListShortWidth), static_cast<std::int16_t>(it.i));
-        break;
       case ListItem::Kind::Float:
         field_list_float(w.numeric(kListFloatWidth), it.f);
         break;
@@ -541,9 +446,11 @@ void list_write(int unit, std::span<const ListItem> items) {
         for (std::size_t k = 0; k < it.n; ++k) field_list_int(w.numeric(kListIntWidth), a[k]);
         break;
       }
-      case ListItem::Kind::FloatArray:
-        w.floats(static_cast<const float*>(it.p), it.n, it.kept);
+      case ListItem::Kind::FloatArray: {
+        const auto* a = static_cast<const float*>(it.p);
+        for (std::size_t k = 0; k < it.n; ++k) field_list_float(w.numeric(kListFloatWidth), a[k]);
         break;
+      }
     }
   }
   w.end_line(false);

@@ -10,9 +10,10 @@
 //   record "1,,3"    into a b c               -> a = 1, b unchanged, c = 3
 //   record "2 /"     into a b                 -> a = 2, b unchanged
 //
-// Writing: integers in 12 columns, 16-bit integers in 7, floats in 15 (G15.7
-// with the scale factor 1), records of at most 80 columns; text items with
-// one blank before them.
+// Writing: integers in 12 columns, floats in 15 (G15.7 with the scale factor
+// 1), records of at most 80 columns; text items with one blank before them.
+// This writer is the reference of the layout: the output engine
+// (recio/engine/engine.h) writes millions of values the same way, faster.
 //
 //   list_write(u, {ListItem(7)})              -> "           7"
 //   list_write(u, {ListItem(0), ListItem(" ZARK")}) -> "           0  ZARK"
@@ -25,7 +26,6 @@
 #include <string>
 #include <string_view>
 
-#include "recio/numfmt.h"
 #include "recio/text.h"
 
 namespace zark {
@@ -125,17 +125,15 @@ class ListRead {
 
 // One item of a list-directed write.
 struct ListItem {
-  enum class Kind : std::uint8_t { Int, Short, Float, Text, IntArray, FloatArray };
+  enum class Kind : std::uint8_t { Int, Float, Text, IntArray, FloatArray };
   Kind kind;
   std::int32_t i = 0;
   float f = 0;
   std::string_view s;
   const void* p = nullptr;
   std::size_t n = 0;
-  Digits7* kept = nullptr;  // FloatArray: where the roundings of its values go
 
   ListItem(std::int32_t v) : kind(Kind::Int), i(v) {}    // NOLINT: items convert implicitly
-  ListItem(std::int16_t v) : kind(Kind::Short), i(v) {}  // NOLINT
   ListItem(float v) : kind(Kind::Float), f(v) {}         // NOLINT
   ListItem(std::string_view v) : kind(Kind::Text), s(v) {}  // NOLINT
   ListItem(const char* v) : kind(Kind::Text), s(v) {}  // NOLINT
@@ -144,10 +142,6 @@ struct ListItem {
   ListItem(const text<N>& v) : kind(Kind::Text), s(v.view()) {}  // NOLINT
   ListItem(std::span<const std::int32_t> a) : kind(Kind::IntArray), p(a.data()), n(a.size()) {}  // NOLINT
   ListItem(std::span<const float> a) : kind(Kind::FloatArray), p(a.data()), n(a.size()) {}      // NOLINT
-  // A float array whose 7-digit roundings are also kept, in kept[0..a.size()),
-  // for a second print of the same values (compact_G14_7).
-  ListItem(std::span<const float> a, Digits7* digits)
-      : kind(Kind::FloatArray), p(a.data()), n(a.size()), kept(digits) {}
 };
 
 // Writes the items as one or more new records to `unit`.

@@ -1,20 +1,22 @@
-// Digits first, layout second. A float32 is m * 2^q with m < 2^24; its decimal
-// digits come from one of two exact paths:
-//  - the fast path scales m * 2^q by 10^s with 64/128-bit integers (a table of
-//    powers of five, shifts, one 128-bit division for large values) and keeps
-//    the exact remainder class for the round-half-even decision; it serves every
+// The number fields of the format engine and the list-directed writer:
+// digits first, layout second, every digit exact. A float32 is m * 2^q with
+// m < 2^24; its decimal digits come from one of two exact routes:
+//  - scaling m * 2^q by 10^s with 64/128-bit integers (a table of powers of
+//    five, shifts, one 128-bit division for large values), keeping the exact
+//    remainder class for the round-half-even decision; it serves every
 //    rounding to at most 18 significant digits and the F fields whose value
 //    times 10^d fits in 64 bits;
-//  - the slow path expands m * 2^q into all of its (at most 112) decimal digits
-//    with a fixed 384-bit integer and rounds the digit string.
-// The F, G and E layouts and the list-directed field are built on the digits.
+//  - otherwise, expanding m * 2^q into all of its (at most 112) decimal
+//    digits with a fixed 384-bit integer and rounding the digit string.
+// The F, G and E layouts and the list-directed fields are built on the
+// digits, one character at a time. This is the reference of every number's
+// text; the output engine (recio/engine/) makes the same texts faster for
+// bulk output and is tested against these routines.
 #include "recio/numfmt.h"
 
 #include <array>
 #include <bit>
-#include <cfloat>
 #include <cstring>
-#include <limits>
 
 namespace zark {
 namespace {
@@ -74,7 +76,7 @@ bool scale_wide(u32 m, int q, int s, u64& floor, Rest& rest);
 
 // floor(m * 2^q * 10^s) and its remainder class, or false when the result does
 // not fit in 64 bits or the power of five not in 128.
-bool scale_fast(u32 m, int q, int s, u64& floor, Rest& rest) {
+bool scale_exact(u32 m, int q, int s, u64& floor, Rest& rest) {
   // The common case of everyday magnitudes: m * 5^s < 2^64 (m < 2^24,
   // 5^17 < 2^40) and a right shift of less than 64 bits.
   if (s >= 0 && s <= 17 && q + s < 0 && q + s > -64) {
@@ -87,7 +89,7 @@ bool scale_fast(u32 m, int q, int s, u64& floor, Rest& rest) {
   return scale_wide(m, q, s, floor, rest);
 }
 
-// scale_fast beyond the common case: 128-bit products and quotients. Kept
+// scale_exact beyond the common case: 128-bit products and quotients. Kept
 // out of line, so that the common case stays small enough to be inlined
 // into the number fields.
 [[gnu::noinline]] bool scale_wide(u32 m, int q, int s, u64& floor, Rest& rest) {
@@ -182,12 +184,12 @@ void drop_digit(Truncated& t) {
   t.rest = static_cast<Rest>((low != 0 || sticky) + (low >= 5) + (low > 5 || (low == 5 && sticky)));
 }
 
-// 1 <= n <= 18. False when the fast path does not reach.
-[[gnu::always_inline]] inline bool truncate_fast(Binary b, int n, Truncated& t) {
+// 1 <= n <= 18. False when the 64/128-bit scaling does not reach (expand_exact then).
+[[gnu::always_inline]] inline bool truncate_scaled(Binary b, int n, Truncated& t) {
   const int e2 = b.q + std::bit_width(b.m) - 1;  // 2^e2 <= |x| < 2^(e2+1)
   // 10^(e-1) <= |x| < 10^(e+1): scaling by 10^(n-e) gives n or n+1 digits.
   const int e = floor_log10_pow2(e2) + 1;
-  if (!scale_fast(b.m, b.q, n - e, t.digits, t.rest)) return false;
+  if (!scale_exact(b.m, b.q, n - e, t.digits, t.rest)) return false;
   t.exp10 = e;
   if (t.digits >= kPow10[n]) {
     drop_digit(t);
@@ -202,7 +204,7 @@ constexpr char kPairs[] =
     "8081828384858687888990919293949596979899";
 
 // The n decimal digits of v (v < 10^n), leading zeros included.
-void write_digits_slow(u64 v, int n, char* dst) {
+void write_digits(u64 v, int n, char* dst) {
   char* p = dst + n;
   while (n >= 2) {
     const unsigned r = static_cast<unsigned>(v % 100);
@@ -213,44 +215,6 @@ void write_digits_slow(u64 v, int n, char* dst) {
     n -= 2;
   }
   if (n == 1) *--p = static_cast<char>('0' + v % 10);
-}
-
-// The eight decimal digits of v < 10^8 as eight characters in memory order
-// (first digit in the lowest byte): both four-digit halves, then all four
-// pairs, are split at once in the lanes of one 64-bit word.
-u64 encode8(u32 v) {
-  const u64 halves = (v / 10000) | (static_cast<u64>(v % 10000) << 32);
-  const u64 hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;  // lane / 100
-  const u64 pairs = hundreds | ((halves - hundreds * 100) << 16);
-  const u64 tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;  // lane / 10
-  const u64 digits = tens | ((pairs - tens * 10) << 8);
-  return digits + 0x3030303030303030ull;
-}
-
-// write_digits for n <= 8 with an eight-byte store: writes dst[0..7], of which
-// dst[n..7] are zero bytes.
-void store8(u64 v, int n, char* dst) {
-  const u64 text = encode8(static_cast<u32>(v)) >> (8 * (8 - n));
-  std::memcpy(dst, &text, 8);
-}
-
-// The n decimal digits of v (v < 10^n, n <= 20), leading zeros included. On a
-// little-endian machine the digits go out eight at a time, so dst must have
-// room for n + 8 characters.
-void write_digits(u64 v, int n, char* dst) {
-  if constexpr (std::endian::native != std::endian::little) {
-    write_digits_slow(v, n, dst);
-  } else if (n <= 8) {
-    store8(v, n, dst);
-  } else if (n <= 16) {
-    store8(v / 100000000, n - 8, dst);
-    store8(v % 100000000, 8, dst + n - 8);
-  } else {
-    const u64 low16 = v % 10000000000000000ull;
-    store8(v / 10000000000000000ull, n - 16, dst);
-    store8(low16 / 100000000, 8, dst + n - 16);
-    store8(low16 % 100000000, 8, dst + n - 8);
-  }
 }
 
 int count_digits(u64 v) {
@@ -267,47 +231,6 @@ int round_value(const Truncated& t, int n, u64& v) {
     return t.exp10 + 1;
   }
   return t.exp10;
-}
-
-// Powers of ten, exact as doubles.
-constexpr std::array<double, 13> kPow10Double = [] {
-  std::array<double, 13> p{};
-  p[0] = 1;
-  for (int i = 1; i < 13; ++i) p[i] = p[i - 1] * 10;
-  return p;
-}();
-
-// The rounding of |x| to 7 digits, half to even, for the magnitudes of
-// everyday loads (1e-6 <= |x| < 1e7), in double arithmetic where it is exact:
-// |x| = m * 2^q with m < 2^24, and m * 5^k < 2^52 for k <= 12, so |x| * 10^k
-// is a double without rounding, and adding 2^52 rounds it to an integer half
-// to even (the rounding mode is never changed). Sets v (7 digits) and e with
-// |x| ~ 0.v x 10^e; false for other magnitudes, which take truncate_fast.
-bool round7_fast(u32 bits, u64& v, int& e) {
-  static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<float>::is_iec559);
-  // Arithmetic carried out in a wider format (x87) would round twice.
-  if constexpr (FLT_EVAL_METHOD != 0) return false;
-  const int biased = static_cast<int>(bits >> 23);
-  if (biased == 0 || biased == 255) return false;  // subnormal, infinite or NaN
-  int e10 = floor_log10_pow2(biased - 127) + 1;     // 10^(e10-1) <= |x| < 10^(e10+1)
-  int k = 7 - e10;
-  if (k < 0 || k > 12) return false;
-  const double ax = static_cast<double>(std::bit_cast<float>(bits));
-  double y = ax * kPow10Double[static_cast<std::size_t>(k)];  // 10^6 <= y < 10^8, exact
-  if (y >= 1e7) {
-    if (k == 0) return false;
-    --k;
-    ++e10;
-    y = ax * kPow10Double[static_cast<std::size_t>(k)];
-  }
-  constexpr double kTwo52 = 4503599627370496.0;
-  v = static_cast<u64>((y + kTwo52) - kTwo52);
-  if (v == 10000000) {
-    v = 1000000;
-    ++e10;
-  }
-  e = e10;
-  return true;
 }
 
 void set_digits(u64 v, int n, int exp10, Decimal& out) {
@@ -365,9 +288,9 @@ void expand_exact(Binary b, Decimal& out) {
   int nchunk = 0;
   while (len > 0) chunk[nchunk++] = div_small(a, len, 1000000000);
   int top = count_digits(chunk[nchunk - 1]);
-  write_digits_slow(chunk[nchunk - 1], top, out.digits);
+  write_digits(chunk[nchunk - 1], top, out.digits);
   int n = top;
-  for (int i = nchunk - 2; i >= 0; --i, n += 9) write_digits_slow(chunk[i], 9, out.digits + n);
+  for (int i = nchunk - 2; i >= 0; --i, n += 9) write_digits(chunk[i], 9, out.digits + n);
   out.exp10 = n + shift10;
   while (out.digits[n - 1] == '0') --n;
   out.ndigits = n;
@@ -414,7 +337,7 @@ void round_expansion(Decimal& r, int keep) {
 // chooses the form. One truncation to d + 1 digits serves both roundings.
 int g_digits(Binary b, int d, bool scale1, Decimal& out) {
   Truncated t;
-  if (d <= 17 && truncate_fast(b, d + 1, t)) {
+  if (d <= 17 && truncate_scaled(b, d + 1, t)) {
     Truncated td = t;
     drop_digit(td);
     u64 v;
@@ -536,7 +459,7 @@ void round_significant(float x, int n, Decimal& out) {
   if (n < 1) n = 1;
   const Binary b = decode(bits);
   Truncated t;
-  if (n <= 18 && truncate_fast(b, n, t)) {
+  if (n <= 18 && truncate_scaled(b, n, t)) {
     u64 v;
     const int e = round_value(t, n, v);
     set_digits(v, n, e, out);
@@ -544,6 +467,25 @@ void round_significant(float x, int n, Decimal& out) {
   }
   expand_exact(b, out);
   round_expansion(out, n);
+}
+
+Rounded round_significant(float x, int n) {
+  const u32 bits = std::bit_cast<u32>(x) & 0x7FFFFFFFu;
+  if (bits == 0) return {0, 0};
+  n = n < 1 ? 1 : n > 18 ? 18 : n;
+  const Binary b = decode(bits);
+  Truncated t;
+  u64 v;
+  if (truncate_scaled(b, n, t)) {
+    const int e = round_value(t, n, v);
+    return {v, e};
+  }
+  Decimal r;
+  expand_exact(b, r);
+  round_expansion(r, n);
+  v = 0;
+  for (int i = 0; i < n; ++i) v = v * 10 + static_cast<u64>(i < r.ndigits ? r.digits[i] - '0' : 0);
+  return {v, r.exp10};
 }
 
 void round_fixed(float x, int d, Decimal& out) {
@@ -558,7 +500,7 @@ void round_fixed(float x, int d, Decimal& out) {
   const Binary b = decode(bits);
   u64 v;
   Rest rest;
-  if (scale_fast(b.m, b.q, d, v, rest)) {
+  if (scale_exact(b.m, b.q, d, v, rest)) {
     const bool up = rest == kAboveHalf || (rest == kHalf && (v & 1) != 0);
     if (!(up && v == ~u64{0})) {
       v += up ? 1 : 0;
@@ -649,201 +591,15 @@ void field_G(char* out, int w, int d, int scale, float x) {
   fill(out + w - 4, 4, ' ');
 }
 
-// The list-directed integer field: COMKOR.DAT's node rows hold millions. Up
-// to eight digits come from one word of digits whose leading zeros turn
-// into blanks.
-void field_list_int(char* out, std::int32_t v) {
-  const u32 a = v < 0 ? 0u - static_cast<u32>(v) : static_cast<u32>(v);
-  if (std::endian::native != std::endian::little || a >= 100000000u) {
-    field_I(out, kListIntWidth, -1, v);
+void field_list_int(char* out, std::int32_t v) { field_I(out, kListIntWidth, -1, v); }
+
+// G15.7 under 1P, except that zero shows in E form.
+void field_list_float(char* out, float x) {
+  if ((std::bit_cast<u32>(x) & 0x7FFFFFFFu) == 0) {
+    std::memcpy(out, "  0.0000000E+00", kListFloatWidth);
     return;
   }
-  constexpr u64 kBlanks = 0x2020202020202020ull;
-  u64 digits = encode8(a);
-  // Leading zeros, in the low bytes; zero itself keeps its last digit.
-  const int lead = a == 0 ? 7 : std::countr_zero(digits - 0x3030303030303030ull) / 8;
-  const u64 mask = lead == 0 ? 0 : ~u64{0} >> (64 - 8 * lead);
-  digits = (digits & ~mask) | (kBlanks & mask);
-  std::memcpy(out, &kBlanks, 4);
-  std::memcpy(out + 4, &digits, 8);
-  if (v < 0) out[3 + lead] = '-';
-}
-
-void field_list_short(char* out, std::int16_t v) { field_I(out, kListShortWidth, -1, v); }
-
-namespace {
-// Eight characters as a word in memory order (the first in the lowest byte).
-constexpr u64 word_of(const char (&s)[9]) {
-  u64 w = 0;
-  for (int i = 7; i >= 0; --i) w = w << 8 | static_cast<unsigned char>(s[i]);
-  return w;
-}
-
-// A Digits7 holds the 7 digits as a number below 10^7 in its low 24 bits,
-// the decimal exponent (|x| = 0.d1..d7 x 10^e, -45 < e < 41) plus 64 in the
-// next 7 and the sign in the top bit. Zero keeps 0 digits.
-Digits7 pack_digits7(bool neg, u64 v, int e) {
-  return {static_cast<u32>(v) | static_cast<u32>(e + 64) << 24 | static_cast<u32>(neg) << 31};
-}
-
-// |x| rounded to 7 digits by the 64/128-bit integer path, for the magnitudes
-// that round7_fast leaves; false where only the exact slow path reaches.
-// Out of line, so that the fields' fast path stays small.
-[[gnu::noinline]] bool round7_wide(u32 bits, u64& v, int& e) {
-  Truncated t;
-  if (!truncate_fast(decode(bits), 7, t)) return false;
-  e = round_value(t, 7, v);
-  return true;
-}
-
-// |x| rounded to 7 digits, half to even (bits: a finite nonzero float
-// without its sign); false where only the exact slow path reaches.
-[[gnu::always_inline]] inline bool round7(u32 bits, u64& v, int& e) {
-  if constexpr (std::endian::native != std::endian::little) return false;  // the layouts below are little-endian
-  return round7_fast(bits, v, e) || round7_wide(bits, v, e);
-}
-
-// The list-directed field by the format engine's exact path.
-[[gnu::noinline]] ListFloatWords list_float_slow(float x) {
-  char f[kListFloatWidth];
-  field_G(f, kListFloatWidth, 7, 1, x);
-  ListFloatWords w;
-  std::memcpy(&w.head, f, 8);
-  std::memcpy(&w.tail, f + 7, 8);
-  return w;
-}
-
-// The E form of the list-directed field: a blank, the sign, d1.d2..d8 and
-// E+ee, from the rounding of |x| to 8 digits.
-[[gnu::noinline]] ListFloatWords list_float_e_form(float x) {
-  const u32 raw = std::bit_cast<u32>(x);
-  Truncated t;
-  if (!truncate_fast(decode(raw & 0x7FFFFFFFu), 8, t)) return list_float_slow(x);
-  u64 v;
-  const int e8 = round_value(t, 8, v) - 1;
-  const u64 sign = (raw >> 31) != 0 ? '-' : ' ';
-  const u64 digits = encode8(static_cast<u32>(v));
-  const u32 a = static_cast<u32>(e8 < 0 ? -e8 : e8);
-  const u64 exponent = 'E' | (static_cast<u64>(e8 < 0 ? '-' : '+') << 8) | (u64{'0' + a / 10} << 16) | (u64{'0' + a % 10} << 24);
-  return {0x20 | sign << 8 | (digits & 0xFF) << 16 | u64{'.'} << 24 | (digits >> 8) << 32,
-          (digits >> 32) | exponent << 32};
-}
-
-}  // namespace
-
-// The list-directed float field is G15.7 under 1P, except that zero shows in
-// E form. It is the hot path of the case load files, so it builds its 15
-// columns in two 64-bit words (memory order: first column in the lowest
-// byte) from the digits in one word.
-ListFloatWords list_float_words(float x, Digits7& kept) {
-  const u32 raw = std::bit_cast<u32>(x);
-  const u32 bits = raw & 0x7FFFFFFFu;
-  if (bits == 0) {
-    kept = {0};
-    return {word_of("  0.0000"), word_of("0000E+00")};
-  }
-  u64 v;
-  int e;
-  if (bits >= 0x7F800000u || !round7(bits, v, e)) {
-    kept = {};
-    return list_float_slow(x);
-  }
-  kept = pack_digits7((raw >> 31) != 0, v, e);
-  if (e < 0 || e > 7) return list_float_e_form(x);
-  // F11 with 7 - e decimals, then four blanks. Columns 4 to 11 hold the 7
-  // digits with the point after the first e of them; in front stand two
-  // blanks and the sign, or for e = 0 a blank, the sign and a 0.
-  const u64 sign = (raw >> 31) != 0 ? '-' : ' ';
-  const u64 digits = encode8(static_cast<u32>(v)) >> 8;  // 7 digits, a zero byte
-  const int at = 8 * e;
-  const u64 text = (digits & ((u64{1} << at) - 1)) | (u64{'.'} << at) | (((digits >> at) << 8) << at);
-  const u64 front = e > 0 ? (0x2020 | sign << 16) : (0x20 | sign << 8 | u64{'0'} << 16);
-  return {front | text << 24, (text >> 32) | u64{0x20202020} << 32};
-}
-
-ListFloatWords list_float_words(float x) {
-  Digits7 unused;
-  return list_float_words(x, unused);
-}
-
-void field_list_float(char* out, float x) { store_list_float(out, list_float_words(x)); }
-
-namespace {
-
-// COMPACT of a G14.7 field keeps the sign, the digits before the point, the
-// point, the digits after it up to the last nonzero one and, in E form, the
-// exponent. Built here from the 7 digits v (d1 not 0) of 0.d1..d7 x 10^e in
-// one 64-bit word (memory order) and stored with whole-word writes over 16
-// blanks at out.
-std::size_t lay_out_compact7(char* out, bool neg, u64 v, int e) {
-  constexpr u64 kBlanks = 0x2020202020202020ull;
-  std::memcpy(out, &kBlanks, 8);
-  std::memcpy(out + 8, &kBlanks, 8);
-  const u64 digits = encode8(static_cast<u32>(v)) >> 8;  // d1..d7, then a zero byte
-  // The low n bytes of a word, for 0 <= n <= 8.
-  auto low = [](int n) { return n >= 8 ? ~u64{0} : (u64{1} << (8 * n)) - 1; };
-  // Digits up to the last nonzero one (d1 is never 0).
-  const int kept = (64 - std::countl_zero(digits - 0x0030303030303030ull) + 7) / 8;
-  char* p = out;
-  if (neg) *p++ = '-';
-  if (e >= 1 && e <= 7) {
-    // d1..de, the point, then the decimals that are kept: at most 8 bytes.
-    const int dec = kept > e ? kept - e : 0;
-    const int len = e + 1 + dec;
-    u64 text = (digits & low(e)) | (u64{'.'} << (8 * e));
-    if (dec > 0) text |= ((digits >> (8 * e)) & low(dec)) << (8 * (e + 1));
-    text = (text & low(len)) | (kBlanks & ~low(len));
-    std::memcpy(p, &text, 8);
-    return static_cast<std::size_t>(p - out + len);
-  }
-  // "0." and the kept digits, then for the E form the exponent.
-  p[0] = '0';
-  p[1] = '.';
-  const u64 text = (digits & low(kept)) | (kBlanks & ~low(kept));
-  std::memcpy(p + 2, &text, 8);
-  p += 2 + kept;
-  if (e != 0) {
-    put_exponent(p, e);
-    p += 4;
-  }
-  return static_cast<std::size_t>(p - out);
-}
-
-// The text of zero, "0." (of either sign), over 16 blanks.
-std::size_t compact_zero(char* out) {
-  constexpr u64 kZero = 0x2020202020202E30ull;  // "0." and six blanks
-  constexpr u64 kBlanks = 0x2020202020202020ull;
-  std::memcpy(out, &kZero, 8);
-  std::memcpy(out + 8, &kBlanks, 8);
-  return 2;
-}
-
-}  // namespace
-
-std::size_t compact_G14_7(char* out, float x) {
-  const u32 raw = std::bit_cast<u32>(x);
-  const u32 bits = raw & 0x7FFFFFFFu;
-  if (bits == 0) return compact_zero(out);
-  u64 v;
-  int e;
-  if (bits >= 0x7F800000u || !round7(bits, v, e)) {
-    char f[24];
-    fill(f, 24, ' ');
-    field_G(f, 14, 7, 0, x);
-    COMPACT(f, 24);
-    std::memcpy(out, f, 16);
-    std::size_t n = 14;
-    while (n > 0 && f[n - 1] == ' ') --n;
-    return n;
-  }
-  return lay_out_compact7(out, (raw >> 31) != 0, v, e);
-}
-
-std::size_t compact_G14_7(char* out, float x, Digits7 kept) {
-  if (kept.packed == Digits7::kNone) return compact_G14_7(out, x);
-  const u64 v = kept.packed & 0xFFFFFFu;
-  if (v == 0) return compact_zero(out);
-  return lay_out_compact7(out, (kept.packed >> 31) != 0, v, static_cast<int>((kept.packed >> 24) & 0x7F) - 64);
+  field_G(out, kListFloatWidth, 7, 1, x);
 }
 
 int NDIG(std::int32_t n) {

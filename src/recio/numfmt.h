@@ -3,6 +3,10 @@
 // list-directed fields, plus NDIG and COMPACT. Allocation-free: every routine
 // writes into a caller's buffer of stated size.
 //
+// These routines are the reference of every number's text: plain and exact,
+// one character at a time. The output engine (recio/engine/) makes the same
+// texts faster for millions of values and is tested against them.
+//
 // All float fields are exact: the digits are those of the float32 value itself,
 // correctly rounded, exact ties to even. A negative zero prints as zero; an
 // infinity or NaN prints as "Infinity", "-Infinity" or "NaN", right-justified
@@ -20,13 +24,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace zark {
 
 // Width of the list-directed fields.
 inline constexpr int kListIntWidth = 12;    // 32-bit integer
-inline constexpr int kListShortWidth = 7;   // 16-bit integer
 inline constexpr int kListFloatWidth = 15;  // 32-bit float
 
 // Correctly rounded decimal digits of a finite |x|:
@@ -48,6 +50,17 @@ struct Decimal {
 //   round_significant(2.5f, 1, r)       -> "2", exp10 1 (tie to even)
 void round_significant(float x, int n, Decimal& out);
 
+// The same rounding to 1 <= n <= 18 digits as one integer: |x| rounded =
+// 0.v x 10^exp10 with v of exactly n digits (10^(n-1) <= v < 10^n), for a
+// finite nonzero x (n is taken into 1..18); zero gives v = 0 and exp10 = 0.
+//   round_significant(9.81f, 7)      -> v 9810000, exp10 1
+//   round_significant(-0.00375f, 7)  -> v 3750000, exp10 -2
+struct Rounded {
+  std::uint64_t v;
+  int exp10;
+};
+Rounded round_significant(float x, int n);
+
 // |x| rounded to d digits after the decimal point (d < 0 is taken as 0).
 //   round_fixed(12.345f, 2, r) -> "1235", exp10 2 (12.35)
 //   round_fixed(0.125f, 2, r)  -> "12", exp10 0 (0.12: tie to even)
@@ -64,47 +77,8 @@ void round_fixed(float x, int d, Decimal& out);
 void field_I(char* out, int w, int m, std::int64_t v);            // m < 0: no .m; Iw.0 of 0 is w blanks
 void field_F(char* out, int w, int d, float x);
 void field_G(char* out, int w, int d, int scale, float x);        // scale 0 or 1; d = 0 acts as d = 1
-void field_list_int(char* out, std::int32_t v);                    // 12 columns
-void field_list_short(char* out, std::int16_t v);                  // 7 columns
-void field_list_float(char* out, float x);                         // 15 columns
-
-// The list-directed float field as two 64-bit words in memory order (first
-// column in the lowest byte): columns 1 to 8 in `head`, 8 to 15 in `tail`.
-// Writers that keep the fields of recent values keep them as these words: a
-// field put together in memory piece by piece stalls the processor when it is
-// read back whole right after, words read back at once.
-struct ListFloatWords {
-  std::uint64_t head, tail;
-};
-ListFloatWords list_float_words(float x);
-
-// Stores the field of `w` to out[0..15).
-inline void store_list_float(char* out, const ListFloatWords& w) {
-  std::memcpy(out, &w.head, 8);
-  std::memcpy(out + 7, &w.tail, 8);
-}
-
-// A float rounded to 7 significant digits, with its sign: what the (G14.7)
-// text shows, and the list-directed field in its fixed-point form. A case's
-// loads are printed in both, millions of them; the writer of the first keeps
-// the roundings it makes, and the second takes them instead of rounding
-// afresh. Made by list_float_words, read by compact_G14_7; `kNone` (a value
-// that the exact slow path prints) sends the reader back to the value.
-struct Digits7 {
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-  std::uint32_t packed = kNone;
-};
-// list_float_words(x), which also keeps x's rounding in `kept`.
-ListFloatWords list_float_words(float x, Digits7& kept);
-
-// The text that the internal write of x with (G14.7) into a text of 24
-// characters leaves after COMPACT, without its trailing blanks: written to
-// out[0..16), the text followed by blanks, and its length (at most 14)
-// returned. The node listing writes millions of these.
-//   95.25452f -> "95.25452", 1500.0f -> "1500.", 0.0f -> "0.", -0.00375f -> "-0.375E-02"
-std::size_t compact_G14_7(char* out, float x);
-// The same text, from the rounding `kept` of x that list_float_words made.
-std::size_t compact_G14_7(char* out, float x, Digits7 kept);
+void field_list_int(char* out, std::int32_t v);                    // 12 columns: I12
+void field_list_float(char* out, float x);                         // 15 columns: 1P G15.7, zero in E form
 
 // Number of characters that n needs when printed: digits, plus one for a minus
 // sign. NDIG(0) = 1, NDIG(-5) = 2, NDIG(100) = 3, NDIG(-2147483648) = 11.

@@ -7,6 +7,9 @@
 //  - listdir.h      list-directed reads and writes
 //  - units.h        units: open, close, records, A reads, the console
 //  - unformatted.h  unformatted sequential records
+//
+// The output engine (engine/engine.h, a library of its own) writes the bulk
+// output of millions of values, the same bytes as the writers above, faster.
 #pragma once
 
 #include "recio/error.h"

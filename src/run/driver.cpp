@@ -41,15 +41,13 @@ void run_steps(int argc, char** argv) {
   if (self_weight) compute_self_weight(m, GM, kDataUnit);
   std::vector<float> P;
   allocate_loads(m, P);
-  std::vector<Digits7> P_digits;
-  allocate_load_digits(P, P_digits);
 
   const CaseTexts texts = case_texts(LROM);
   CaseState state;
   for (std::int32_t ICASE = 1; ICASE <= m.NCASES; ++ICASE) {
     if (read_case_section(m, LROM, state, P, ICASE)) continue;  // left off
-    complete_and_write(m, P, self_weight ? &GM : nullptr, ICASE, kDataUnit, P_digits);
-    report_case(m, texts, ICASE, state.NLNOD, P, P_digits);
+    complete_and_write(m, P, self_weight ? &GM : nullptr, ICASE, kDataUnit);
+    report_case(m, texts, ICASE, state.NLNOD, P);
   }
 
   write_comkor(m, kDataUnit);

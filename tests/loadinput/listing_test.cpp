@@ -28,28 +28,13 @@ using testing_support::put_file;
 
 class LoadedNodeListing : public testing_support::ScratchDir {
  protected:
-  // The case report of P as report_case appends it to an empty listing, with
-  // the roundings of P that its case load file kept, or none.
-  static std::string report(const Model& m, const std::vector<float>& P, const std::vector<Digits7>& P_digits) {
+  // The case report of P as report_case appends it to an empty listing.
+  static std::string report(const Model& m, const std::vector<float>& P) {
     put_file("fast.lst", "");
     open_unit(kListingUnit, "fast.lst", {Status::Old, Form::Formatted, Access::Append});
-    report_case(m, case_texts(false), 1, 0, P, P_digits);
+    report_case(m, case_texts(false), 1, 0, P);
     close_unit(kListingUnit);
     return get_file("fast.lst");
-  }
-
-  // P written list-directed to `name`; its roundings kept in P_digits when
-  // that is not null.
-  static std::string case_file(const char* name, const std::vector<float>& P, std::vector<Digits7>* P_digits) {
-    open_unit(3, name, {Status::Unknown});
-    if (P_digits != nullptr) {
-      P_digits->assign(P.size(), Digits7{});
-      list_write(3, {ListItem(std::span<const float>(P), P_digits->data())});
-    } else {
-      list_write(3, {std::span<const float>(P)});
-    }
-    close_unit(3);
-    return get_file(name);
   }
 
   // The node lines as the format engine writes them.
@@ -84,7 +69,6 @@ TEST_F(LoadedNodeListing, SameLinesAsTheFormatEngine) {
   const std::vector<float> pool = testing_support::awkward_floats(140000, 5);
   const float zero_rows[][3] = {{0.0f, 0.0f, 0.0f}, {-0.0f, 0.0f, -0.0f}};
   std::size_t next = 0;
-  const std::vector<Digits7> kNone;
   for (std::int32_t NDIM : {3, 2, 1}) {
     for (std::int32_t NN : {1, 9, 10, 8192, 8193, 16384, 24577, 40960, 100001}) {
       SCOPED_TRACE("NN = " + std::to_string(NN) + ", NDIM = " + std::to_string(NDIM));
@@ -104,23 +88,16 @@ TEST_F(LoadedNodeListing, SameLinesAsTheFormatEngine) {
           P[k * ndim + j] = k % 7 == 3 ? zero_rows[k % 2][j] : run[j];
         }
       }
-      // The listing rounds for itself, or takes the roundings that the case
-      // load file of P kept; keeping them leaves that file as it was.
-      std::vector<Digits7> kept;
-      ASSERT_EQ(case_file("kept.unf", P, &kept), case_file("plain.unf", P, nullptr));
       const std::string want = engine_lines(m, P);
-      for (const std::vector<Digits7>* P_digits : {&kNone, static_cast<const std::vector<Digits7>*>(&kept)}) {
-        SCOPED_TRACE(P_digits == &kept ? "roundings kept by the case load file" : "no roundings kept");
-        const std::string got = report(m, P, *P_digits);
-        const std::string header = NDIM == 3 ? "LOADING IN X, Y, Z DIRECTIONS (kN)\r\n" : "LOADING IN X, Y DIRECTIONS (kN)\r\n";
-        const std::size_t at = got.find(header);
-        ASSERT_NE(at, std::string::npos);
-        const std::string lines = got.substr(at + header.size());
-        ASSERT_EQ(lines.size(), want.size());
-        const auto diff = std::mismatch(lines.begin(), lines.end(), want.begin()).first - lines.begin();
-        ASSERT_TRUE(lines == want) << "first difference at byte " << diff << ":\n"
-                                   << lines.substr(static_cast<std::size_t>(std::max<long>(0, diff - 80)), 200);
-      }
+      const std::string got = report(m, P);
+      const std::string header = NDIM == 3 ? "LOADING IN X, Y, Z DIRECTIONS (kN)\r\n" : "LOADING IN X, Y DIRECTIONS (kN)\r\n";
+      const std::size_t at = got.find(header);
+      ASSERT_NE(at, std::string::npos);
+      const std::string lines = got.substr(at + header.size());
+      ASSERT_EQ(lines.size(), want.size());
+      const auto diff = std::mismatch(lines.begin(), lines.end(), want.begin()).first - lines.begin();
+      ASSERT_TRUE(lines == want) << "first difference at byte " << diff << ":\n"
+                                 << lines.substr(static_cast<std::size_t>(std::max<long>(0, diff - 80)), 200);
     }
   }
 }

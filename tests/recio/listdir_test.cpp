@@ -247,10 +247,9 @@ TEST_F(ListWriteTest, LayoutsAndFieldWidths) {
       {{9.81f, 0.5f, -1.5f, 0.0625f, 12345678.0f},
        std::string("   9.810000    ") + "  0.5000000    " + "  -1.500000    " + "  6.2500000E-02" +
            "  1.2345678E+07\r\n"},
-      // Integer arrays, extreme values, 16-bit integers in 7 columns.
+      // Integer arrays, extreme values.
       {{std::span<const std::int32_t>(ints3), -2147483647 - 1}, I12(-1) + I12(0) + I12(2147483647) +
                                                                      " -2147483648\r\n"},
-      {{std::int16_t{5}, std::int16_t{-32768}}, "      5 -32768\r\n"},
       {{}, "\r\n"},
   };
   for (const Case& c : cases) {
@@ -287,15 +286,10 @@ TEST_F(ListWriteTest, CaseFileLayoutForArraysOfAnySize) {
 }
 
 TEST_F(ListWriteTest, AFieldThatFillsTheRecordExactlyStaysOnIt) {
-  std::vector<ListItem> items(12, ListItem(std::int16_t{1}));
-  std::string shorts;
-  for (int i = 0; i < 11; ++i) shorts += "      1";
-  EXPECT_EQ(written(items), shorts + "\r\n      1\r\n");  // 77 columns, then a new record
-  // Two integers and eight 16-bit integers: exactly 80 columns.
-  items.assign(8, ListItem(std::int16_t{1}));
-  items.insert(items.begin(), {ListItem(1), ListItem(2)});
-  items.push_back(ListItem(3));
-  EXPECT_EQ(written(items), I12(1) + I12(2) + shorts.substr(0, 56) + "\r\n" + I12(3) + "\r\n");
+  // A blank and a text of 31 characters, then four integers: exactly 80
+  // columns; the fifth integer starts a new record.
+  const std::string title(31, 'T');
+  EXPECT_EQ(written({title, 1, 2, 3, 4, 5}), " " + title + I12(1) + I12(2) + I12(3) + I12(4) + "\r\n" + I12(5) + "\r\n");
 }
 
 TEST_F(ListWriteTest, TextItems) {

@@ -202,8 +202,6 @@ TEST(ListFields, Table) {
 
   EXPECT_EQ(guarded(kListIntWidth, [](char* p) { field_list_int(p, -2147483647 - 1); }), " -2147483648");
   EXPECT_EQ(guarded(kListIntWidth, [](char* p) { field_list_int(p, 0); }), "           0");
-  EXPECT_EQ(guarded(kListShortWidth, [](char* p) { field_list_short(p, -32768); }), " -32768");
-  EXPECT_EQ(guarded(kListShortWidth, [](char* p) { field_list_short(p, 7); }), "      7");
 }
 
 // The digits of a rounding without the zeros that may end them.
@@ -493,6 +491,16 @@ class Checker {
     Decimal r;
     round_significant(x, n, r);
     expect_same(r, round_ref(v, n), x, "significant digits", n);
+    // ... and the same rounding as one integer, up to 18 digits.
+    const int ni = 1 + static_cast<int>(pick(18));
+    const Rounded ri = round_significant(x, ni);
+    const std::string vi = ri.v == 0 ? std::string() : std::to_string(ri.v);
+    if (ri.v != 0) {
+      ASSERT_EQ(static_cast<int>(vi.size()), ni) << describe(x) << ", " << ni << " digits as an integer";
+    }
+    const Exact wi = round_ref(v, ni);
+    ASSERT_EQ(vi.substr(0, vi.find_last_not_of('0') + 1), wi.digits) << describe(x) << ", " << ni << " digits as an integer";
+    ASSERT_EQ(ri.exp10, wi.exp10) << describe(x) << ", " << ni << " digits as an integer";
     const int dd = static_cast<int>(pick(160));
     round_fixed(x, dd, r);
     expect_same(r, round_ref(v, v.exp10 + dd), x, "decimals", dd);

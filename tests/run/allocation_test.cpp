@@ -160,9 +160,6 @@ TEST(Allocate, ArraysOfEverySizeComeOutZero) {
     ASSERT_EQ(NI.size(), static_cast<std::size_t>(count));
     std::fill(NI.begin(), NI.end(), 1);  // a file array is only sized: it can be written whole
   }
-  std::vector<Digits7> P_digits;
-  ASSERT_TRUE(allocate(P_digits, 3LL << 20));
-  EXPECT_TRUE(std::all_of(P_digits.begin(), P_digits.end(), [](Digits7 d) { return d.packed == Digits7::kNone; }));
 }
 
 }  // namespace
