@@ -88,6 +88,9 @@ struct UnitTable {
   platform::ConsoleInput console_ahead;  // console bytes read ahead of that line
   // The file unit whose buffer may hold output not yet written, or none.
   int holding = kNoUnit;
+  // The console's line is open: the last bytes written were a prompt, and no
+  // answer has been read since (an answer's line end, echoed, ends the line).
+  bool console_line_open = false;
 };
 UnitTable unit_table;
 
@@ -124,6 +127,7 @@ void flush_output(int unit, Unit& u) {
   if (unit == kConsoleOut) {
     ok = platform::console_write(u.obuf.data(), u.oused);
     e.reason = "the console output cannot be written";
+    if (ok) unit_table.console_line_open = u.obuf.data()[u.oused - 1] != '\n';
   } else {
     ok = platform::write_file(u.out, u.obuf.data(), u.oused, e);
   }
@@ -320,9 +324,16 @@ void finish_units() {
     u = Unit{};
   }
   Unit& con = unit_table.console_out;
-  if (con.oused > 0) platform::console_write(con.obuf.data(), con.oused);
+  if (con.oused > 0 && platform::console_write(con.obuf.data(), con.oused)) {
+    unit_table.console_line_open = con.obuf.data()[con.oused - 1] != '\n';
+  }
   con.oused = 0;
   unit_table.holding = kNoUnit;
+  // A prompt left open (the console input ended while a line was awaited)
+  // is ended, so that what comes next on the screen (the error report, the
+  // shell's prompt) starts on a line of its own.
+  if (unit_table.console_line_open) platform::console_write("\r\n", 2);
+  unit_table.console_line_open = false;
 }
 
 std::string unit_path(int unit) { return display_path(unit, unit_ref(unit)); }
@@ -392,6 +403,7 @@ bool next_record(int unit, std::string_view& record) {
   if (unit == kConsoleIn) {
     flush_console();
     if (!platform::console_read_line(unit_table.console_ahead, unit_table.console_line)) return false;
+    unit_table.console_line_open = false;
     ++u.records;
     record = unit_table.console_line;
     return true;

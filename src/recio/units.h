@@ -56,7 +56,8 @@ void open_unit(int unit, std::string_view name, OpenSpec spec);
 // Ends the connection; a rewritten file replaces the old one now.
 void close_unit(int unit);
 // At the end of the run, normal or not: everything written in place is
-// flushed, rewrites that were not completed are dropped (the old file stays).
+// flushed, rewrites that were not completed are dropped (the old file stays),
+// and a console prompt whose answer never came is ended with CR LF.
 void finish_units();
 
 // Unit number and full path of a connection, for messages.

@@ -320,7 +320,7 @@ TEST(Fault, EndlessStandardInput) {
   EXPECT_EQ(o.status, 24);
   EXPECT_EQ(o.err, "zark: severe (24): end-of-file during read, unit -4, file CONIN$\r\n"
                    "  the file holds no record\r\n");
-  EXPECT_EQ(o.out, kStarted + confirm_prompt("frame.inc"));
+  EXPECT_EQ(o.out, kStarted + confirm_prompt("frame.inc") + "\r\n");
   check_left(sb, before, Left::Everything);
 }
 
