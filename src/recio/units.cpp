@@ -68,8 +68,9 @@ struct Unit {
 
   // Output.
   platform::FileHandle out;
-  std::string tmp_path;  // non-empty while a rewrite goes to a temporary file
-  std::string target;    // the file the rewrite replaces (links followed)
+  // A file written from its start: the new file that replaces the old one
+  // when the unit is closed (active until then).
+  platform::Replacement rewrite;
   // Opened with status unknown on a missing file: it reads as empty, and it
   // comes into being when its unit is closed (with what was written, or
   // empty). A run that fails before the close leaves no empty file behind.
@@ -178,16 +179,13 @@ void start_output(int unit, Unit& u) {
       }
       platform::close_file(probe, e);
     }
-    u.target = exists ? platform::resolve_links(u.name) : u.name;
-    u.tmp_path = u.target + ".zark-tmp";
-    platform::remove_file(u.tmp_path);
-    if (!platform::open_file(u.tmp_path, platform::OpenMode::CreateNew, u.out, e)) {
+    u.rewrite.target = exists ? platform::resolve_links(u.name) : u.name;
+    if (!platform::create_replacement(u.rewrite, u.out, e)) {
       // The reason belongs to the file beside it, which the report names.
-      e.reason = u.tmp_path + ": " + e.reason;
-      u.tmp_path.clear();
+      e.reason = u.rewrite.temp + ": " + e.reason;
       sys_fail(unit, u, kErrOpen, e);
     }
-    if (exists) platform::copy_permissions(u.target, u.out);
+    if (exists) platform::copy_permissions(u.rewrite.target, u.out);
   }
 }
 
@@ -290,11 +288,8 @@ void close_unit(int unit) {
   platform::SysError e;
   if (u.out.valid()) {
     flush_output(unit, u);
-    if (!u.tmp_path.empty()) {
-      if (u.spec.sync_on_close && !platform::flush_to_disk(u.out, e)) sys_fail(unit, u, kErrWrite, e);
-      if (!platform::close_file(u.out, e)) sys_fail(unit, u, kErrWrite, e);
-      if (!platform::replace_file(u.tmp_path, u.target, e)) sys_fail(unit, u, kErrWrite, e);
-      u.tmp_path.clear();
+    if (u.rewrite.active) {
+      if (!platform::commit_replacement(u.rewrite, u.out, u.spec.sync_on_close, e)) sys_fail(unit, u, kErrWrite, e);
     } else if (!platform::close_file(u.out, e)) {
       sys_fail(unit, u, kErrWrite, e);
     }
@@ -313,13 +308,13 @@ void finish_units() {
   for (std::size_t i = 0; i < unit_table.files.size(); ++i) {
     Unit& u = unit_table.files[i];
     if (!u.connected) continue;
-    if (u.out.valid()) {
-      if (u.tmp_path.empty() && u.oused > 0) platform::write_file(u.out, u.obuf.data(), u.oused, e);
+    if (u.rewrite.active) {
+      // An unfinished rewrite: the old file stays as it was, the new one goes.
+      platform::discard_replacement(u.rewrite, u.out);
+    } else if (u.out.valid()) {
+      if (u.oused > 0) platform::write_file(u.out, u.obuf.data(), u.oused, e);
       platform::close_file(u.out, e);
     }
-    // An unfinished rewrite, also one whose close or rename failed in
-    // close_unit: the old file stays as it was, the temporary file goes.
-    if (!u.tmp_path.empty()) platform::remove_file(u.tmp_path);
     close_input(u);
     u = Unit{};
   }
