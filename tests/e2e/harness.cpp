@@ -601,7 +601,7 @@ bool Terminal::wait_stopped() {
 bool Terminal::wait_for_modes(bool icanon) {
   for (;;) {
     if (((modes().c_lflag & ICANON) != 0) == icanon) return true;
-    if (end_.ended || !pump(std::chrono::milliseconds(2))) {
+    if (!pump(std::chrono::milliseconds(2))) {
       ADD_FAILURE() << "the terminal's modes did not become " << (icanon ? "icanon" : "-icanon");
       return false;
     }

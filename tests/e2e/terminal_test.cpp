@@ -27,6 +27,7 @@ constexpr int kWineControlCExit = 0x3A;
 struct Step {
   enum Kind {
     WaitFor,   // `text` shows on the screen
+    Prompt,    // the prompt `text` shows on the screen, and the program reads
     KeyWait,   // the key wait has taken the terminal's modes
     Type,      // keys `text` typed
     Signal,    // the signal `sig` sent to the program
@@ -38,6 +39,7 @@ struct Step {
 };
 
 Step shows(std::string text) { return {Step::WaitFor, std::move(text)}; }
+Step prompt(std::string text) { return {Step::Prompt, std::move(text)}; }
 Step keys(std::string typed) { return {Step::Type, std::move(typed)}; }
 Step sent(int sig) { return {Step::Signal, "", sig}; }
 const Step kKeyWait{Step::KeyWait, ""};
@@ -45,7 +47,8 @@ const Step kStopped{Step::Stopped, ""};
 const Step kResume{Step::Resume, ""};
 
 const std::string kConfirm = "other char) :";
-const std::string kNamePrompt = "Input Loading_File: ";
+// Without its trailing blank, which Wine's console shows as a cursor move.
+const std::string kNamePrompt = "Input Loading_File:";
 const std::string kPressAnyKey = "Press any key";
 
 // Carries out the steps; false when one of them failed (the test has failed then).
@@ -54,6 +57,13 @@ bool act(Terminal& t, const std::vector<Step>& steps) {
     bool ok = true;
     switch (s.kind) {
       case Step::WaitFor: ok = t.wait_for(s.text); break;
+      case Step::Prompt:
+        // Natively the terminal keeps what is typed until the program reads
+        // it. Wine's console takes the terminal's modes only when the program
+        // starts to read, and keys typed before that are taken as a line of
+        // the terminal (Enter becoming Ctrl-J).
+        ok = t.wait_for(s.text) && (!under_wine() || t.wait_for_modes(false));
+        break;
       case Step::KeyWait: ok = t.wait_for_modes(false); break;
       case Step::Type: t.type(s.text); break;
       case Step::Signal: t.send(s.sig); break;
@@ -98,16 +108,16 @@ TEST(Terminal, KeysInterruptsAndSignalsAtThePromptsAndTheKeyWait) {
   const AtTheTerminal cases[] = {
       // The arrow key would recall the shell's last command; Ctrl-D would close it.
       {"the dialogue answered, an arrow key at the key wait", {},
-       {shows(kConfirm), keys("y\r"), shows(kPressAnyKey), kKeyWait, keys("\x1b[A")}, 0, 0, Left::SoundRun},
+       {prompt(kConfirm), keys("y\r"), shows(kPressAnyKey), kKeyWait, keys("\x1b[A")}, 0, 0, Left::SoundRun},
       {"a typed name, then Ctrl-D at the key wait", {},
-       {shows(kConfirm), keys("n\r"), shows(kNamePrompt), keys("frame.inc\r"), shows(kPressAnyKey), kKeyWait,
+       {prompt(kConfirm), keys("n\r"), prompt(kNamePrompt), keys("frame.inc\r"), shows(kPressAnyKey), kKeyWait,
         keys("\x04")},
        0, 0, Left::SoundRun, true},
-      {"Ctrl-D at the confirmation", {}, {shows(kConfirm), keys("\x04")}, 24, 0, Left::Everything, true},
-      {"Ctrl-C at the confirmation", {}, {shows(kConfirm), keys("\x03")}, -1, SIGINT, Left::Everything},
-      {"Ctrl-C at the name prompt", {}, {shows(kConfirm), keys("n\r"), shows(kNamePrompt), keys("\x03")}, -1,
+      {"Ctrl-D at the confirmation", {}, {prompt(kConfirm), keys("\x04")}, 24, 0, Left::Everything, true},
+      {"Ctrl-C at the confirmation", {}, {prompt(kConfirm), keys("\x03")}, -1, SIGINT, Left::Everything},
+      {"Ctrl-C at the name prompt", {}, {prompt(kConfirm), keys("n\r"), prompt(kNamePrompt), keys("\x03")}, -1,
        SIGINT, Left::Everything},
-      {"SIGTERM at the confirmation", {}, {shows(kConfirm), sent(SIGTERM)}, -1, SIGTERM, Left::Everything},
+      {"SIGTERM at the confirmation", {}, {prompt(kConfirm), sent(SIGTERM)}, -1, SIGTERM, Left::Everything},
       {"Ctrl-C at the key wait", {"frame.inc"}, {shows(kPressAnyKey), kKeyWait, keys("\x03")}, -1, SIGINT,
        Left::SoundRun},
       {"SIGTERM at the key wait", {"frame.inc"}, {shows(kPressAnyKey), kKeyWait, sent(SIGTERM)}, -1, SIGTERM,
@@ -127,6 +137,9 @@ TEST(Terminal, KeysInterruptsAndSignalsAtThePromptsAndTheKeyWait) {
     Terminal t(sb, c.args);
     if (!act(t, c.steps)) continue;
     expect_end(t.wait_end(), c.status, c.sig);
+    // Wine's console is a process of its own, which gives the terminal its
+    // modes back when it has seen the program end, a moment later.
+    if (under_wine()) t.wait_for_modes(true);
     EXPECT_TRUE(same_modes(t.modes(), t.modes_before())) << "the terminal's modes are not those from before";
     EXPECT_EQ(t.unread_input(), "") << "typed but not taken: it would reach the shell";
     check_left(sb, before, c.left);
@@ -164,11 +177,18 @@ TEST(Terminal, InterruptsInTheMiddleOfALargeRun) {
     Terminal t(sb, {"frame.inc"});
     if (!t.wait_for_rewrite() || !act(t, {i.step})) continue;
     expect_end(t.wait_end(), -1, i.sig);
+    if (under_wine()) t.wait_for_modes(true);  // see above
     EXPECT_TRUE(same_modes(t.modes(), t.modes_before()));
     EXPECT_EQ(t.screen().find(kPressAnyKey), std::string::npos) << "the run was not interrupted in its middle";
     EXPECT_FALSE(sb.exists("kor32.pst"));
     const LargeModelLeft left = check_large_model_left(sb, files);
-    EXPECT_EQ(left.temporaries, 0);
+    // Under Wine only Ctrl-C reaches the program; SIGTERM and SIGHUP end the
+    // Wine process as a kill would, which may come between a whole new
+    // file's last step under its temporary name and its rename (the next
+    // rewrite removes it).
+    if (!under_wine() || i.sig == SIGINT) {
+      EXPECT_EQ(left.temporaries, 0);
+    }
   }
 }
 
