@@ -162,7 +162,10 @@ bool refill_console_input(ConsoleInput& in) {
 
 // ---- process ----------------------------------------------------------------
 
-void prepare_process() { SetConsoleCtrlHandler(end_interrupted, TRUE); }
+void prepare_process() {
+  interrupt_state();  // made before the handler that reads it can run
+  SetConsoleCtrlHandler(end_interrupted, TRUE);
+}
 
 std::string current_directory() {
   // Room for 260 characters and the terminator, as the program asks for; a
