@@ -28,7 +28,7 @@ namespace zark::platform {
 // POSIX by the same signal, so that the shell sees 128+N; Windows with
 // STATUS_CONTROL_C_EXIT (0xC000013A), as Windows ends a program on Ctrl-C.
 // COMKOR.DAT and the case files are then their old or their whole new
-// content (a replacement is either done or not started), and the listing
+// content (a rename is either done or not), and the listing
 // keeps what reached it.
 //
 // POSIX: these signals, and SIGTSTP, are blocked in every thread and taken
