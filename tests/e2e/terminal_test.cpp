@@ -101,9 +101,11 @@ struct AtTheTerminal {
   bool host_only = false;  // cannot be shown under Wine (see the test)
 };
 
-// The small model at a terminal. Under Wine, Ctrl-Z reaches the host's
-// terminal as its suspend key (the console's end of input cannot be typed),
-// and Wine's console takes the terminal's modes for the whole run.
+// The small model at a terminal. Two cases are the host's only: under Wine
+// Ctrl-Z is the host terminal's suspend key, so that the Windows console's
+// end of input (Ctrl-Z Enter) cannot be typed, and a stop is one of the Wine
+// processes, which a Windows program does not see (Ctrl-D is an ordinary key
+// there).
 TEST(Terminal, KeysInterruptsAndSignalsAtThePromptsAndTheKeyWait) {
   const AtTheTerminal cases[] = {
       // The arrow key would recall the shell's last command; Ctrl-D would close it.
@@ -112,7 +114,7 @@ TEST(Terminal, KeysInterruptsAndSignalsAtThePromptsAndTheKeyWait) {
       {"a typed name, then Ctrl-D at the key wait", {},
        {prompt(kConfirm), keys("n\r"), prompt(kNamePrompt), keys("frame.inc\r"), shows(kPressAnyKey), kKeyWait,
         keys("\x04")},
-       0, 0, Left::SoundRun, true},
+       0, 0, Left::SoundRun},
       {"Ctrl-D at the confirmation", {}, {prompt(kConfirm), keys("\x04")}, 24, 0, Left::Everything, true},
       {"Ctrl-C at the confirmation", {}, {prompt(kConfirm), keys("\x03")}, -1, SIGINT, Left::Everything},
       {"Ctrl-C at the name prompt", {}, {prompt(kConfirm), keys("n\r"), prompt(kNamePrompt), keys("\x03")}, -1,
