@@ -173,8 +173,8 @@ bool remove_file(const std::string& path);
 //   Replacement r;
 //   r.target = "COMKOR.DAT";
 //   create_replacement(r, out, err);    // out: open for writing
-//   ... write_file(out, ...) ...
-//   commit_replacement(r, out, true, err);   // or discard_replacement(r, out)
+//   ... write_file(out, ...) ...             // flush_to_disk(out, err) where it must last
+//   commit_replacement(r, out, err);         // or discard_replacement(r, out)
 struct Replacement {
   std::string target;    // the file to be replaced (links already followed)
   std::string temp;      // set by create_replacement: target + ".zark-tmp"
@@ -185,10 +185,10 @@ struct Replacement {
 // Creates the new file for r.target and opens `out` on it for writing. On
 // failure (nothing is left then) err.reason is the system's reason.
 bool create_replacement(Replacement& r, FileHandle& out, SysError& err);
-// The new file, complete, takes the target's place: flushed to disk when
-// `to_disk`, closed, then renamed over the target in one step. On failure the
-// target is untouched and the new file is gone.
-bool commit_replacement(Replacement& r, FileHandle& out, bool to_disk, SysError& err);
+// The new file, complete, takes the target's place: it is closed, then
+// renamed over the target in one step. On failure the target is untouched
+// and the new file is gone.
+bool commit_replacement(Replacement& r, FileHandle& out, SysError& err);
 // Closes and removes the new file; the target stays as it is.
 void discard_replacement(Replacement& r, FileHandle& out);
 

@@ -479,11 +479,7 @@ bool create_replacement(Replacement& r, FileHandle& out, SysError& err) {
   return true;
 }
 
-bool commit_replacement(Replacement& r, FileHandle& out, bool to_disk, SysError& err) {
-  if (to_disk && !flush_to_disk(out, err)) {
-    discard_replacement(r, out);
-    return false;
-  }
+bool commit_replacement(Replacement& r, FileHandle& out, SysError& err) {
   InterruptState& s = interrupt_state();
   std::lock_guard hold(s.lock);  // from the name to the rename: no interrupt comes between
   r.active = false;

@@ -448,11 +448,7 @@ bool create_replacement(Replacement& r, FileHandle& out, SysError& err) {
   return true;
 }
 
-bool commit_replacement(Replacement& r, FileHandle& out, bool to_disk, SysError& err) {
-  if (to_disk && !flush_to_disk(out, err)) {
-    discard_replacement(r, out);
-    return false;
-  }
+bool commit_replacement(Replacement& r, FileHandle& out, SysError& err) {
   InterruptState& s = interrupt_state();
   Hold hold(s);  // from the mark's removal to the rename: no interrupt comes between
   r.active = false;

@@ -289,7 +289,9 @@ void close_unit(int unit) {
   if (u.out.valid()) {
     flush_output(unit, u);
     if (u.rewrite.active) {
-      if (!platform::commit_replacement(u.rewrite, u.out, u.spec.sync_on_close, e)) sys_fail(unit, u, kErrWrite, e);
+      // A failure leaves the rewrite to finish_units(), which drops it.
+      if (u.spec.sync_on_close && !platform::flush_to_disk(u.out, e)) sys_fail(unit, u, kErrWrite, e);
+      if (!platform::commit_replacement(u.rewrite, u.out, e)) sys_fail(unit, u, kErrWrite, e);
     } else if (!platform::close_file(u.out, e)) {
       sys_fail(unit, u, kErrWrite, e);
     }

@@ -216,7 +216,8 @@ TEST_F(PlatformDir, ReplacementTakesTheTargetsPlaceOnlyWhenCommitted) {
   // run leaves nothing behind.
   EXPECT_EQ(names_here(), (std::vector<std::string>{"COMKOR.DAT"}));
   EXPECT_EQ(read("COMKOR.DAT"), "old content, longer than the new one\r\n");
-  ASSERT_TRUE(pf::commit_replacement(r, f, true, e)) << e.reason;
+  ASSERT_TRUE(pf::flush_to_disk(f, e)) << e.reason;
+  ASSERT_TRUE(pf::commit_replacement(r, f, e)) << e.reason;
   EXPECT_FALSE(f.valid());
 
   EXPECT_EQ(read("COMKOR.DAT"), "new\r\n");
@@ -257,7 +258,7 @@ TEST_F(PlatformDir, ReplacementDiscardedOrFailedLeavesTheTargetAndNoFile) {
   fs::create_directory("1.unf");
   write("1.unf/inside", "");
   ASSERT_TRUE(pf::create_replacement(r, f, e)) << e.reason;
-  EXPECT_FALSE(pf::commit_replacement(r, f, false, e));
+  EXPECT_FALSE(pf::commit_replacement(r, f, e));
   EXPECT_FALSE(f.valid());
   EXPECT_TRUE(fs::is_directory("1.unf"));
   EXPECT_EQ(names_here(), (std::vector<std::string>{"1.unf"}));
