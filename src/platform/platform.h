@@ -13,10 +13,33 @@ namespace zark::platform {
 
 // ---- process --------------------------------------------------------------
 
-// Readies the process for the run, before anything is written: a write into
-// a pipe whose reader has gone fails like any other write and is reported,
-// instead of ending the process without a word (POSIX ignores SIGPIPE;
-// Windows reports such writes as failures already).
+// Readies the process for the run. Called first, before anything is written
+// and before any other thread starts.
+//
+// A write into a pipe whose reader has gone fails like any other write and
+// is reported, instead of ending the process without a word (POSIX ignores
+// SIGPIPE; Windows reports such writes as failures already).
+//
+// An interrupt ends the run at whatever moment it comes: POSIX SIGINT,
+// SIGTERM, SIGHUP and SIGQUIT (those not ignored when the program started),
+// Windows Ctrl-C, Ctrl-Break, the console's window closed, logoff and
+// shutdown. Then the terminal gets back the modes it had before the key wait
+// changed them, a new file that has a temporary name (see Replacement) is
+// removed, nothing more is written, and the process ends as interrupted:
+// POSIX by the same signal, so that the shell sees 128+N; Windows with
+// STATUS_CONTROL_C_EXIT (0xC000013A), as Windows ends a program on Ctrl-C.
+// COMKOR.DAT and the case files are then their old or their whole new
+// content (a rename is either done or not), and the listing
+// keeps what reached it.
+//
+// POSIX: these signals, and SIGTSTP, are blocked in every thread and taken
+// by one thread of their own with sigwait(), which does the above in an
+// ordinary context, under the lock that the key wait and the replacements
+// take too: nothing can come between a mode change or a rename and the
+// cleanup, whichever thread runs what. A stop (Ctrl-Z) during the key wait
+// gives the terminal its modes back before the process stops and sets the
+// wait's modes again when it goes on. Windows: a console control handler,
+// which the system runs in a thread of its own, does the same.
 void prepare_process();
 
 // The current directory's full name (at most 260 characters are asked for on
@@ -84,10 +107,15 @@ struct ConsoleInput {
 // when no line end comes within 64 MiB (standard input from a device).
 bool console_read_line(ConsoleInput& in, std::string& line);
 
-// Waits until a key is waiting on the console, without taking it out of the
-// console input. When standard input is not a terminal or console (a file, a
-// pipe, absent), it returns at once: it never blocks on a key nobody can press.
-// A key already read ahead into `in` counts as waiting.
+// Waits for one key on the console and takes it, with whatever else was typed
+// with it (the rest of an arrow key's sequence), out of the console input: a
+// key meant for the program never reaches the shell after it. The terminal
+// is in the modes it had before once the wait ends, also when a stop and
+// resume (Ctrl-Z, fg) came in between: the wait gives the modes back before
+// the stop and takes them again after it. A hang-up ends the wait. When
+// standard input is not a terminal or console (a file, a pipe, absent), it
+// returns at once: it never blocks on a key nobody can press. A key already
+// read ahead into `in` counts as pressed.
 void wait_for_key(const ConsoleInput& in);
 
 // ---- files ------------------------------------------------------------------
@@ -131,9 +159,48 @@ std::string resolve_links(const std::string& path);
 // Gives `to` the permission bits of `from`, and its owner and group as far as
 // the process may give them (POSIX); nothing on Windows.
 void copy_permissions(const std::string& from, FileHandle to);
-// Replaces `target` by `source` in one step (rename / MoveFileEx with replace).
-bool replace_file(const std::string& source, const std::string& target, SysError& err);
 bool remove_file(const std::string& path);
+
+// ---- files replaced whole ---------------------------------------------------------
+
+// A new file that is to take the place of `target` only once it is complete,
+// so that the target is always its old or its whole new content, and that no
+// part-written file outlives the run, whether the run fails, is interrupted,
+// is killed or crashes:
+//  - Linux: the new file is made without a name (O_TMPFILE) in the target's
+//    directory; the system removes it when the process ends. It is named
+//    `temp` and renamed over the target only when complete. Where the file
+//    system or the system refuses files without a name, the POSIX way below.
+//  - other POSIX systems: the new file is `temp` from the start; an interrupt
+//    removes it, and so does the next rewrite of the same target after a
+//    kill or a crash.
+//  - Windows: `temp` as well, marked to be deleted when its last handle
+//    closes, so that the system removes it also when the process is killed;
+//    the mark is taken off just before it is renamed over the target.
+// `temp` is the target's name followed by ".zark-tmp": a file of that name
+// is taken for one that a killed run left, and is removed first.
+//
+//   Replacement r;
+//   r.target = "COMKOR.DAT";
+//   create_replacement(r, out, err);    // out: open for writing
+//   ... write_file(out, ...) ...             // flush_to_disk(out, err) where it must last
+//   commit_replacement(r, out, err);         // or discard_replacement(r, out)
+struct Replacement {
+  std::string target;    // the file to be replaced (links already followed)
+  std::string temp;      // set by create_replacement: target + ".zark-tmp"
+  bool active = false;   // created, and neither committed nor discarded
+  bool unnamed = false;  // the new file has no name yet (Linux)
+};
+
+// Creates the new file for r.target and opens `out` on it for writing. On
+// failure (nothing is left then) err.reason is the system's reason.
+bool create_replacement(Replacement& r, FileHandle& out, SysError& err);
+// The new file, complete, takes the target's place: it is closed, then
+// renamed over the target in one step. On failure the target is untouched
+// and the new file is gone.
+bool commit_replacement(Replacement& r, FileHandle& out, SysError& err);
+// Closes and removes the new file; the target stays as it is.
+void discard_replacement(Replacement& r, FileHandle& out);
 
 // `name` resolved against the current directory, for messages: an absolute
 // name is returned as it is, a relative one behind the current directory.

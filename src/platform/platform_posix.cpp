@@ -3,14 +3,19 @@
 #include "platform/platform.h"
 #include "platform/console_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -52,6 +57,109 @@ std::string trim_trailing_blanks(const std::string& s) {
   return s.substr(0, n);
 }
 
+// ---- what an interrupt undoes ---------------------------------------------------
+
+// What an interrupt must undo, where the thread that takes the signals finds
+// it: the terminal's modes while the key wait has changed them, and the new
+// files that have a temporary name. Every change of either happens under
+// `lock`, and so does the cleanup, which then ends the process without
+// letting go of it. Made at its first use (prepare_process(), before any
+// other thread starts) and never destroyed, so that a signal that comes while
+// the process ends still finds it whole.
+struct InterruptState {
+  std::mutex lock;
+  bool key_wait = false;            // the terminal is in the key wait's modes
+  termios before{};                 // its modes before them
+  std::vector<std::string> temps;   // new files with a temporary name
+  sigset_t taken{};                 // the signals the signal thread takes
+  bool prepared = false;
+};
+
+InterruptState& interrupt_state() {
+  static InterruptState* const state = new InterruptState;
+  return *state;
+}
+
+void forget_temp(InterruptState& s, const std::string& name) {
+  s.temps.erase(std::remove(s.temps.begin(), s.temps.end(), name), s.temps.end());
+}
+
+// The key wait's modes: a single key makes the input readable and does not
+// show. Ctrl-C and Ctrl-Z keep their meaning.
+termios key_wait_modes(const termios& before) {
+  termios t = before;
+  t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+// Ends the process for the signal `sig` after the cleanup; s.lock is held
+// and never let go. The signal is blocked here (as in every thread): it is
+// raised again with its default action and then let through, so that the
+// process ends by it and the shell sees 128+N.
+[[noreturn]] void end_interrupted(InterruptState& s, int sig) {
+  if (s.key_wait) ::tcsetattr(STDIN_FILENO, TCSANOW, &s.before);
+  for (const std::string& name : s.temps) ::unlink(name.c_str());
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  ::raise(sig);
+  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  ::_exit(128 + sig);  // not reached: the signal has ended the process
+}
+
+// A stop (SIGTSTP, Ctrl-Z), taken like the other signals: the terminal gets
+// its modes back while the process is stopped, and the key wait takes its
+// own again when the process goes on. s.lock is held.
+void stop_here(InterruptState& s) {
+  const bool key_wait = s.key_wait;
+  if (key_wait) ::tcsetattr(STDIN_FILENO, TCSANOW, &s.before);
+  // The default action stops the process; it is let through in this thread
+  // only, and blocked again once the process goes on (SIGCONT).
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, SIGTSTP);
+  ::raise(SIGTSTP);
+  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  ::pthread_sigmask(SIG_BLOCK, &one, nullptr);
+  if (key_wait) {
+    // The shell may have given the terminal other modes meanwhile (stty):
+    // those are the ones to come back to. Modes without ICANON are the key
+    // wait's own, kept by a shell that restores a job's modes.
+    termios now{};
+    if (::tcgetattr(STDIN_FILENO, &now) == 0 && (now.c_lflag & ICANON) != 0) s.before = now;
+    const termios keys = key_wait_modes(s.before);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &keys);
+  }
+}
+
+// The signal thread: takes the signals of `s.taken`, which every other
+// thread blocks, one after the other.
+void take_signals(InterruptState* s) {
+  for (;;) {
+    int sig = 0;
+    if (::sigwait(&s->taken, &sig) != 0) continue;
+    std::unique_lock hold(s->lock);
+    if (sig == SIGTSTP) {
+      stop_here(*s);
+      continue;
+    }
+    end_interrupted(*s, sig);
+  }
+}
+
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 }  // namespace
 
 // Refills the stdin buffer; false at the end of the input or on an error,
@@ -82,6 +190,29 @@ void prepare_process() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+
+  InterruptState& s = interrupt_state();
+  if (s.prepared) return;
+  s.prepared = true;
+  // A signal ignored when the program starts (SIGINT and SIGQUIT of a job
+  // started in the background by a shell without job control, SIGHUP under
+  // nohup) stays ignored.
+  sigemptyset(&s.taken);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaddset(&s.taken, sig);
+  }
+  // Blocked here, before any other thread starts: every thread started later
+  // (the output's helper threads) inherits the mask, so that only the signal
+  // thread ever takes these signals.
+  ::pthread_sigmask(SIG_BLOCK, &s.taken, nullptr);
+  try {
+    std::thread(take_signals, &s).detach();
+  } catch (const std::system_error&) {
+    // No thread to take them: the signals keep their default actions, as
+    // without any of this.
+    ::pthread_sigmask(SIG_UNBLOCK, &s.taken, nullptr);
+  }
 }
 
 std::string current_directory() {
@@ -184,22 +315,31 @@ bool error_write(const char* data, std::size_t n) { return write_all(STDERR_FILE
 void wait_for_key(const ConsoleInput& in) {
   if (in.pos < in.len) return;  // typed ahead, already read in
   if (::isatty(STDIN_FILENO) != 1) return;          // file, pipe, /dev/null or closed
-  termios saved{};
-  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
-  // Without ICANON a single key makes the input readable; without ECHO the
-  // key does not show. The key itself is left in the terminal's queue.
-  termios raw = saved;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
+  InterruptState& s = interrupt_state();
+  {
+    std::lock_guard hold(s.lock);
+    if (::tcgetattr(STDIN_FILENO, &s.before) != 0) return;
+    const termios keys = key_wait_modes(s.before);
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &keys) != 0) return;
+    s.key_wait = true;
+  }
+  // One read takes the key with the rest of its sequence (an arrow key's
+  // ESC [ A comes in one piece).
+  char keys[64];
   for (;;) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    int r = ::poll(&p, 1, -1);
+    ssize_t r = ::read(STDIN_FILENO, keys, sizeof keys);
     if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {  // a non-blocking terminal
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+    }
     break;  // a key, a hang-up or an error: in every case stop waiting
   }
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  std::lock_guard hold(s.lock);
+  // Whatever else was typed meanwhile was meant for the program too.
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &s.before);
+  s.key_wait = false;
 }
 
 // ---- files ----------------------------------------------------------------------
@@ -307,10 +447,78 @@ void copy_permissions(const std::string& from, FileHandle to) {
   ::fchmod(fd_of(to), st.st_mode & 07777);
 }
 
-bool replace_file(const std::string& source, const std::string& target, SysError& err) {
-  if (::rename(source.c_str(), target.c_str()) == 0) return true;
-  set_error(err, errno);
-  return false;
+bool create_replacement(Replacement& r, FileHandle& out, SysError& err) {
+  InterruptState& s = interrupt_state();
+  r.temp = r.target + ".zark-tmp";
+  r.active = r.unnamed = false;
+  // A file of that name is the new file of a run that was killed before it
+  // could remove it. One that cannot be removed (a directory) keeps the
+  // rewrite from being completed: it fails now, before anything is written.
+  ::unlink(r.temp.c_str());
+  struct stat st {};
+  if (::lstat(r.temp.c_str(), &st) == 0) {
+    set_error(err, EEXIST);
+    return false;
+  }
+#ifdef O_TMPFILE
+  // The file without a name can be given one later only through /proc
+  // (linkat with AT_EMPTY_PATH needs a privilege). Without either, or where
+  // the file system refuses, the temporary name is used from the start.
+  if (::access("/proc/self/fd", X_OK) == 0) {
+    int fd;
+    do {
+      fd = ::open(directory_of(r.target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      out.h = fd;
+      r.active = r.unnamed = true;
+      return true;
+    }
+  }
+#endif
+  std::lock_guard hold(s.lock);
+  if (!open_file(r.temp, OpenMode::CreateNew, out, err)) return false;
+  s.temps.push_back(r.temp);
+  r.active = true;
+  return true;
+}
+
+bool commit_replacement(Replacement& r, FileHandle& out, SysError& err) {
+  InterruptState& s = interrupt_state();
+  std::lock_guard hold(s.lock);  // from the name to the rename: no interrupt comes between
+  r.active = false;
+  if (r.unnamed) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_of(out));
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, r.temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      set_error(err, errno);
+      SysError ignored;
+      close_file(out, ignored);
+      return false;
+    }
+    r.unnamed = false;
+  }
+  // A failed close (a network file system reports late write errors there)
+  // leaves the target as it was.
+  bool ok = close_file(out, err);
+  if (ok && ::rename(r.temp.c_str(), r.target.c_str()) != 0) {
+    set_error(err, errno);
+    ok = false;
+  }
+  if (!ok) ::unlink(r.temp.c_str());
+  forget_temp(s, r.temp);
+  return ok;
+}
+
+void discard_replacement(Replacement& r, FileHandle& out) {
+  SysError ignored;
+  close_file(out, ignored);  // a file without a name goes with its last descriptor
+  if (r.active && !r.unnamed) {
+    InterruptState& s = interrupt_state();
+    std::lock_guard hold(s.lock);
+    ::unlink(r.temp.c_str());
+    forget_temp(s, r.temp);
+  }
+  r.active = r.unnamed = false;
 }
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }

@@ -14,7 +14,9 @@
 #include "platform/platform.h"
 #include "platform/console_input.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace zark::platform {
 
@@ -74,6 +76,69 @@ std::string trim_trailing_blanks(const std::string& s) {
 
 bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 
+// ---- what an interrupt undoes ---------------------------------------------------
+
+// The new files that have a temporary name, where the console control
+// handler finds them. Every change happens under `lock`, and so does the
+// cleanup, which then ends the process without letting go of it. Never
+// destroyed, so that an interrupt that comes while the process ends still
+// finds it whole.
+struct InterruptState {
+  SRWLOCK lock = SRWLOCK_INIT;
+  std::vector<std::string> temps;
+};
+
+InterruptState& interrupt_state() {
+  static InterruptState* const state = new InterruptState;
+  return *state;
+}
+
+class Hold {
+ public:
+  explicit Hold(InterruptState& s) : s_(s) { AcquireSRWLockExclusive(&s_.lock); }
+  ~Hold() { ReleaseSRWLockExclusive(&s_.lock); }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+ private:
+  InterruptState& s_;
+};
+
+void forget_temp(InterruptState& s, const std::string& name) {
+  s.temps.erase(std::remove(s.temps.begin(), s.temps.end(), name), s.temps.end());
+}
+
+// The console control handler, which the system runs in a thread of its own:
+// the temporary files go and the process ends at once, with the status that
+// Windows gives a program ended by Ctrl-C. TerminateProcess, not
+// ExitProcess: no code of the run (no destructor, no buffered write) runs
+// after the cleanup.
+BOOL WINAPI end_interrupted(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      break;
+    default:
+      return FALSE;
+  }
+  InterruptState& s = interrupt_state();
+  AcquireSRWLockExclusive(&s.lock);  // never let go
+  for (const std::string& name : s.temps) DeleteFileA(name.c_str());
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
+}
+
+// Marks an open file to be deleted when its last handle closes (`gone`), or
+// takes the mark off again.
+bool mark_deleted_on_close(HANDLE h, bool gone) {
+  FILE_DISPOSITION_INFO info{};
+  info.DeleteFile = gone ? TRUE : FALSE;
+  return SetFileInformationByHandle(h, FileDispositionInfo, &info, sizeof info) != 0;
+}
+
 }  // namespace
 
 // Refills the stdin buffer; false at the end of the input (a closed pipe,
@@ -82,8 +147,14 @@ bool refill_console_input(ConsoleInput& in) {
   HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
   if (!usable(h)) return false;
   DWORD got = 0;
-  if (!ReadFile(h, in.data, sizeof in.data, &got, nullptr) || got == 0)
+  SetLastError(ERROR_SUCCESS);
+  if (!ReadFile(h, in.data, sizeof in.data, &got, nullptr) || got == 0) {
+    // Ctrl-C ends a console read this way, before the control handler has
+    // ended the process: that is no end of the input to report. Should no
+    // handler end it, the read counts as ended after all.
+    if (GetLastError() == ERROR_OPERATION_ABORTED) Sleep(10000);
     return false;
+  }
   in.pos = 0;
   in.len = got;
   return true;
@@ -91,7 +162,10 @@ bool refill_console_input(ConsoleInput& in) {
 
 // ---- process ----------------------------------------------------------------
 
-void prepare_process() {}
+void prepare_process() {
+  interrupt_state();  // made before the handler that reads it can run
+  SetConsoleCtrlHandler(end_interrupted, TRUE);
+}
 
 std::string current_directory() {
   // Room for 260 characters and the terminator, as the program asks for; a
@@ -236,13 +310,14 @@ void wait_for_key(const ConsoleInput& in) {
     if (WaitForSingleObject(h, INFINITE) != WAIT_OBJECT_0) return;
     INPUT_RECORD rec;
     DWORD n = 0;
-    if (!PeekConsoleInputA(h, &rec, 1, &n)) return;
-    if (n == 0) continue;
-    if (rec.EventType == KEY_EVENT && rec.Event.KeyEvent.bKeyDown) return;  // left in place
     // Mouse, focus, size and menu events, and key releases (the Enter of the
-    // last answer, say), would hide a later key press: take them out.
+    // last answer, say), are taken out too: they would hide a later key.
     if (!ReadConsoleInputA(h, &rec, 1, &n)) return;
+    if (n == 1 && rec.EventType == KEY_EVENT && rec.Event.KeyEvent.bKeyDown) break;
   }
+  // The key is taken; whatever else was typed meanwhile was meant for the
+  // program too, and must not reach the command prompt after it.
+  FlushConsoleInputBuffer(h);
 }
 
 // ---- files ----------------------------------------------------------------------
@@ -352,12 +427,61 @@ std::string resolve_links(const std::string& path) {
 
 void copy_permissions(const std::string&, FileHandle) {}
 
-bool replace_file(const std::string& source, const std::string& target, SysError& err) {
-  if (MoveFileExA(source.c_str(), target.c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return true;
-  set_error(err, GetLastError());
-  return false;
+bool create_replacement(Replacement& r, FileHandle& out, SysError& err) {
+  InterruptState& s = interrupt_state();
+  r.temp = r.target + ".zark-tmp";
+  r.active = r.unnamed = false;
+  // A file of that name is the new file of a run that was killed before it
+  // could remove it. One that cannot be removed (a directory) makes the
+  // creation below fail.
+  DeleteFileA(r.temp.c_str());
+  Hold hold(s);
+  HANDLE h = CreateFileA(r.temp.c_str(), GENERIC_WRITE | DELETE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    set_error(err, GetLastError());
+    return false;
+  }
+  // Where the file system takes the mark, a killed run leaves nothing; where
+  // it does not, the next rewrite of the target removes the file.
+  mark_deleted_on_close(h, true);
+  out.h = reinterpret_cast<std::intptr_t>(h);
+  s.temps.push_back(r.temp);
+  r.active = true;
+  return true;
+}
+
+bool commit_replacement(Replacement& r, FileHandle& out, SysError& err) {
+  InterruptState& s = interrupt_state();
+  Hold hold(s);  // from the mark's removal to the rename: no interrupt comes between
+  r.active = false;
+  bool ok = mark_deleted_on_close(handle_of(out), false);
+  if (!ok) set_error(err, GetLastError());
+  SysError closing;
+  if (!close_file(out, closing) && ok) {
+    err = closing;
+    ok = false;
+  }
+  if (ok && !MoveFileExA(r.temp.c_str(), r.target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    set_error(err, GetLastError());
+    ok = false;
+  }
+  if (!ok) DeleteFileA(r.temp.c_str());
+  forget_temp(s, r.temp);
+  return ok;
+}
+
+void discard_replacement(Replacement& r, FileHandle& out) {
+  SysError ignored;
+  close_file(out, ignored);  // a file marked for deletion goes now
+  if (r.active) {
+    InterruptState& s = interrupt_state();
+    Hold hold(s);
+    DeleteFileA(r.temp.c_str());
+    forget_temp(s, r.temp);
+  }
+  r.active = false;
 }
 
 bool remove_file(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }

@@ -68,8 +68,9 @@ struct Unit {
 
   // Output.
   platform::FileHandle out;
-  std::string tmp_path;  // non-empty while a rewrite goes to a temporary file
-  std::string target;    // the file the rewrite replaces (links followed)
+  // A file written from its start: the new file that replaces the old one
+  // when the unit is closed (active until then).
+  platform::Replacement rewrite;
   // Opened with status unknown on a missing file: it reads as empty, and it
   // comes into being when its unit is closed (with what was written, or
   // empty). A run that fails before the close leaves no empty file behind.
@@ -88,6 +89,9 @@ struct UnitTable {
   platform::ConsoleInput console_ahead;  // console bytes read ahead of that line
   // The file unit whose buffer may hold output not yet written, or none.
   int holding = kNoUnit;
+  // The console's line is open: the last bytes written were a prompt, and no
+  // answer has been read since (an answer's line end, echoed, ends the line).
+  bool console_line_open = false;
 };
 UnitTable unit_table;
 
@@ -124,6 +128,7 @@ void flush_output(int unit, Unit& u) {
   if (unit == kConsoleOut) {
     ok = platform::console_write(u.obuf.data(), u.oused);
     e.reason = "the console output cannot be written";
+    if (ok) unit_table.console_line_open = u.obuf.data()[u.oused - 1] != '\n';
   } else {
     ok = platform::write_file(u.out, u.obuf.data(), u.oused, e);
   }
@@ -174,16 +179,13 @@ void start_output(int unit, Unit& u) {
       }
       platform::close_file(probe, e);
     }
-    u.target = exists ? platform::resolve_links(u.name) : u.name;
-    u.tmp_path = u.target + ".zark-tmp";
-    platform::remove_file(u.tmp_path);
-    if (!platform::open_file(u.tmp_path, platform::OpenMode::CreateNew, u.out, e)) {
+    u.rewrite.target = exists ? platform::resolve_links(u.name) : u.name;
+    if (!platform::create_replacement(u.rewrite, u.out, e)) {
       // The reason belongs to the file beside it, which the report names.
-      e.reason = u.tmp_path + ": " + e.reason;
-      u.tmp_path.clear();
+      e.reason = u.rewrite.temp + ": " + e.reason;
       sys_fail(unit, u, kErrOpen, e);
     }
-    if (exists) platform::copy_permissions(u.target, u.out);
+    if (exists) platform::copy_permissions(u.rewrite.target, u.out);
   }
 }
 
@@ -286,11 +288,10 @@ void close_unit(int unit) {
   platform::SysError e;
   if (u.out.valid()) {
     flush_output(unit, u);
-    if (!u.tmp_path.empty()) {
+    if (u.rewrite.active) {
+      // A failure leaves the rewrite to finish_units(), which drops it.
       if (u.spec.sync_on_close && !platform::flush_to_disk(u.out, e)) sys_fail(unit, u, kErrWrite, e);
-      if (!platform::close_file(u.out, e)) sys_fail(unit, u, kErrWrite, e);
-      if (!platform::replace_file(u.tmp_path, u.target, e)) sys_fail(unit, u, kErrWrite, e);
-      u.tmp_path.clear();
+      if (!platform::commit_replacement(u.rewrite, u.out, e)) sys_fail(unit, u, kErrWrite, e);
     } else if (!platform::close_file(u.out, e)) {
       sys_fail(unit, u, kErrWrite, e);
     }
@@ -309,20 +310,27 @@ void finish_units() {
   for (std::size_t i = 0; i < unit_table.files.size(); ++i) {
     Unit& u = unit_table.files[i];
     if (!u.connected) continue;
-    if (u.out.valid()) {
-      if (u.tmp_path.empty() && u.oused > 0) platform::write_file(u.out, u.obuf.data(), u.oused, e);
+    if (u.rewrite.active) {
+      // An unfinished rewrite: the old file stays as it was, the new one goes.
+      platform::discard_replacement(u.rewrite, u.out);
+    } else if (u.out.valid()) {
+      if (u.oused > 0) platform::write_file(u.out, u.obuf.data(), u.oused, e);
       platform::close_file(u.out, e);
     }
-    // An unfinished rewrite, also one whose close or rename failed in
-    // close_unit: the old file stays as it was, the temporary file goes.
-    if (!u.tmp_path.empty()) platform::remove_file(u.tmp_path);
     close_input(u);
     u = Unit{};
   }
   Unit& con = unit_table.console_out;
-  if (con.oused > 0) platform::console_write(con.obuf.data(), con.oused);
+  if (con.oused > 0 && platform::console_write(con.obuf.data(), con.oused)) {
+    unit_table.console_line_open = con.obuf.data()[con.oused - 1] != '\n';
+  }
   con.oused = 0;
   unit_table.holding = kNoUnit;
+  // A prompt left open (the console input ended while a line was awaited)
+  // is ended, so that what comes next on the screen (the error report, the
+  // shell's prompt) starts on a line of its own.
+  if (unit_table.console_line_open) platform::console_write("\r\n", 2);
+  unit_table.console_line_open = false;
 }
 
 std::string unit_path(int unit) { return display_path(unit, unit_ref(unit)); }
@@ -392,6 +400,7 @@ bool next_record(int unit, std::string_view& record) {
   if (unit == kConsoleIn) {
     flush_console();
     if (!platform::console_read_line(unit_table.console_ahead, unit_table.console_line)) return false;
+    unit_table.console_line_open = false;
     ++u.records;
     record = unit_table.console_line;
     return true;

@@ -7,9 +7,10 @@
 //
 // Every record written ends with CR LF. A file that is written from its start
 // (opened without append) is replaced as a whole when its unit is closed: the
-// records go to a temporary file beside it, which is renamed over the old file
-// only when complete, so a failure in the middle leaves the old file whole.
-// Append files and "fort.N" are written in place.
+// records go to a new file beside it (platform::Replacement), which takes the
+// old file's place only when complete, so a failure, an interrupt or a kill
+// in the middle leaves the old file whole and no new file behind. Append
+// files and "fort.N" are written in place.
 //
 // Output is buffered, yet it shows and fails in the order it was written: the
 // output a file unit holds goes to its file before another unit (the console
@@ -46,7 +47,8 @@ void open_unit(int unit, std::string_view name, OpenSpec spec);
 // Ends the connection; a rewritten file replaces the old one now.
 void close_unit(int unit);
 // At the end of the run, normal or not: everything written in place is
-// flushed, rewrites that were not completed are dropped (the old file stays).
+// flushed, rewrites that were not completed are dropped (the old file stays),
+// and a console prompt whose answer never came is ended with CR LF.
 void finish_units();
 
 // Unit number and full path of a connection, for messages.

@@ -64,14 +64,21 @@ TEST(Failure, ReportStatusAndFilesLeft) {
          EXPECT_FALSE(sb.exists("COMKOR.DAT"));
          EXPECT_EQ(sb.read("frame.lst"), kOldListing);
        }},
+      // The prompt whose answer never came is ended, so that the report
+      // (on the error output) starts on a line of its own on the screen.
       {"console input ends at the confirmation", nothing, {}, "", 24, "end-of-file during read", -4, Dir::Console,
-       "CONIN$", {}, kStarted + dialogue, comkor_untouched},
+       "CONIN$", {}, kStarted + dialogue + "\r\n", comkor_untouched},
       {"console input ends at the name prompt", nothing, {}, "n\n", 24, "end-of-file during read", -4,
-       Dir::Console, "CONIN$", {}, kStarted + dialogue + kInputLoadingFile, comkor_untouched},
+       Dir::Console, "CONIN$", {}, kStarted + dialogue + kInputLoadingFile + "\r\n", comkor_untouched},
+      // An answered prompt is ended by the answer's line end: a failure
+      // right after it adds none.
+      {"COMKOR.DAT cannot be rewritten after the answer",
+       [](const Sandbox& sb) { sb.make_dir("COMKOR.DAT.zark-tmp"); }, {}, "y\n", 30, "open failure", 1, Dir::Work,
+       "COMKOR.DAT", {}, kStarted + dialogue, comkor_untouched},
       {"console input ends at the directory prompt",
        [](const Sandbox& sb) { sb.write("../start/work_dir.dat", program_path(sb.start_dir() + "/../nowhere")); },
        {"frame.inc"}, "", 24, "end-of-file during read", -4, Dir::Console, "CONIN$", {},
-       kStarted + " Input Working Directory:",
+       kStarted + " Input Working Directory:\r\n",
        [](const Sandbox& sb) {
          comkor_untouched(sb);
          EXPECT_EQ(sb.read("../start/fort.22").substr(0, 6), " ierr:");

@@ -185,36 +185,15 @@ int env_int(const char* name, int fallback) {
   return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
 }
 
-// A model of `nn` free nodes in three directions, every fourth with a code
-// row, and four cases that each load every node: large enough for a kill to
-// fall in the middle of a COMKOR.DAT or case-file write.
-void write_large_model(const Sandbox& sb, int nn) {
-  Comkor c;
-  c.counts = std::to_string(nn) + " " + std::to_string((nn + 3) / 4) + " 0 0 3 0 0";
-  std::string rows;
-  rows.reserve(static_cast<std::size_t>(nn) * 4);
-  for (int k = 1; k <= nn; k += 4) rows += std::to_string(k) + " 1 0 1\r\n";
-  c.rows = rows;
-  c.FINC = "frame.inc";
-  sb.write("COMKOR.DAT", c.text());
-  std::string cases;
-  for (int k = 1; k <= 4; ++k) {
-    cases += crlf({"0 0 0 0", "1 " + std::to_string(nn) + " " + std::to_string(k) + ". -" + std::to_string(k) +
-                                   ".5 0.25",
-                   "END"});
-  }
-  sb.write("frame.inc", loading_file("4 0 0.", "10 0.001 0", cases));
-  sb.write("frame.lst", "");
-  for (int k = 1; k <= 4; ++k) sb.write(std::to_string(k) + ".unf", "OLD CASE " + std::to_string(k) + "\r\n");
-}
-
 // Runs of a large model are killed at random moments, over and over, every
 // other one starting from what the last one left. After every kill
 // COMKOR.DAT is the old file, the file of the first rewrite or the final one,
-// and every case file its old or its whole new content; nothing else is left
-// but temporary files. Every fourth run goes to its end and must give the
-// outputs of an undisturbed run; its length sets the range of the next kill
-// times (the machine may be slower or faster than at the start).
+// and every case file its old or its whole new content; no part-written file
+// is left (check_large_model_left). Every fourth run goes to its end and must
+// give the outputs of an undisturbed run; its length sets the range of the
+// next kill times (the machine may be slower or faster than at the start).
+// Most kills must land in the middle of a run: after it has changed a file,
+// before its run-log entry.
 //
 // ZARK_KILL_ROUNDS (default 8) and ZARK_KILL_NODES (default 100000) make it
 // longer: tools/kill-soak.sh.
@@ -224,33 +203,18 @@ TEST(Fault, KilledRunsLeaveWholeFiles) {
   const int nn = env_int("ZARK_KILL_NODES", 100000);
   using us = std::chrono::microseconds;
 
-  // The three states of COMKOR.DAT and the new case files, from undisturbed runs.
-  Sandbox ref;
-  write_large_model(ref, nn);
-  const std::string old_comkor = ref.read("COMKOR.DAT");
-  ref.remove("frame.inc");
-  EXPECT_EQ(run_limited(ref, {"frame.inc"}, {}).status, 29);
-  const std::string first_comkor = ref.read("COMKOR.DAT");
-  write_large_model(ref, nn);
-  auto t0 = std::chrono::steady_clock::now();
-  RunResult whole = run_limited(ref, {"frame.inc"}, {});
-  us span = std::chrono::duration_cast<us>(std::chrono::steady_clock::now() - t0);
-  ASSERT_EQ(whole.status, 0) << whole.err;
-  const std::string final_comkor = ref.read("COMKOR.DAT");
-  std::map<std::string, std::string> new_case, old_case;
-  for (int k = 1; k <= 4; ++k) {
-    const std::string name = std::to_string(k) + ".unf";
-    new_case[name] = ref.read(name);
-    old_case[name] = "OLD CASE " + std::to_string(k) + "\r\n";
-  }
+  const LargeModelFiles files = large_model_files(nn);
+  ASSERT_FALSE(HasFailure());
+  us span = files.run_time;
 
   Sandbox sb;
   std::mt19937_64 rng(static_cast<std::uint64_t>(env_int("ZARK_KILL_SEED", 12345)));
-  int killed = 0, whole_runs = 0, comkor_states[3] = {0, 0, 0}, cases_new = 0;
+  int kills = 0, mid_run = 0, whole_runs = 0, comkor_states[3] = {0, 0, 0}, cases_new = 0, temporaries = 0;
   long long longest = span.count();
   for (int round = 0; round < rounds; ++round) {
     const bool to_the_end = round % 4 == 3;
-    const us at(std::uniform_int_distribution<long long>(0, span.count())(rng));
+    // Within the run, past the start of the process and before its last steps.
+    const us at(std::uniform_int_distribution<long long>(span.count() / 10, span.count() * 9 / 10)(rng));
     SCOPED_TRACE("round " + std::to_string(round) +
                  (to_the_end ? std::string(", to the end") : ", kill after " + std::to_string(at.count()) + " us"));
     if (round % 2 == 0) {
@@ -258,9 +222,11 @@ TEST(Fault, KilledRunsLeaveWholeFiles) {
     } else {
       sb.write("frame.lst", "");  // the listing only grows: it is not looked at here
     }
+    sb.remove("kor32.pst");  // written at the very end of a run
+    const std::map<std::string, std::string> before = snapshot(sb);
     RunLimits lim;
     if (!to_the_end) lim.kill_after = at;
-    t0 = std::chrono::steady_clock::now();
+    const auto t0 = std::chrono::steady_clock::now();
     RunResult o = run_limited(sb, {"frame.inc"}, lim);
     if (!o.killed) {
       EXPECT_EQ(o.status, 0) << o.err;
@@ -269,38 +235,30 @@ TEST(Fault, KilledRunsLeaveWholeFiles) {
     if (to_the_end) {
       span = std::chrono::duration_cast<us>(std::chrono::steady_clock::now() - t0);
       longest = std::max<long long>(longest, span.count());
-      EXPECT_EQ(sb.read("COMKOR.DAT"), final_comkor);
+      EXPECT_EQ(sb.read("COMKOR.DAT"), files.final_comkor);
     }
-    killed += o.killed ? 1 : 0;
-    const std::string comkor = sb.read("COMKOR.DAT");
-    const int state = comkor == old_comkor ? 0 : comkor == first_comkor ? 1 : comkor == final_comkor ? 2 : -1;
-    EXPECT_NE(state, -1) << "COMKOR.DAT is neither old nor whole (" << comkor.size() << " bytes)";
-    if (state >= 0) ++comkor_states[state];
-    for (const auto& [name, bytes] : new_case) {
-      const std::string now = sb.read(name);
-      EXPECT_TRUE(now == bytes || (now == old_case[name] && o.killed))
-          << name << " is neither old nor whole (" << now.size() << " bytes)";
-      cases_new += now == bytes ? 1 : 0;
-    }
-    for (const std::string& name : sb.list()) {
-      const bool known = name == "COMKOR.DAT" || name == "frame.inc" || name == "frame.lst" ||
-                         name == "kor32.pst" || new_case.count(name) != 0;
-      const bool temporary = name.size() > 9 && name.substr(name.size() - 9) == ".zark-tmp";
-      EXPECT_TRUE(known || temporary) << "left over: " << name;
-    }
+    kills += o.killed ? 1 : 0;
+    if (o.killed && !sb.exists("kor32.pst") && snapshot(sb) != before) ++mid_run;
+    const LargeModelLeft left = check_large_model_left(sb, files);
+    if (left.comkor >= 0) ++comkor_states[left.comkor];
+    cases_new += left.cases_new;
+    temporaries += left.temporaries;
     if (HasFailure()) break;
   }
-  std::printf("%d runs of %d free nodes (a whole run took %lld us at most): %d killed, %d whole; COMKOR.DAT left "
-              "old %d, first rewrite %d, final %d times; case files left new %d of %d times\n",
-              rounds, nn, longest, killed, whole_runs, comkor_states[0], comkor_states[1], comkor_states[2],
-              cases_new, 4 * rounds);
+  std::printf("%d runs of %d free nodes (a whole run took %lld us at most): %d killed, %d of them in the middle "
+              "of the run, %d whole; COMKOR.DAT left old %d, first rewrite %d, final %d times; case files left new "
+              "%d of %d times; whole new files left under their temporary name %d times\n",
+              rounds, nn, longest, kills, mid_run, whole_runs, comkor_states[0], comkor_states[1], comkor_states[2],
+              cases_new, 4 * rounds, temporaries);
+  EXPECT_GE(2 * mid_run, kills) << "fewer than half of the kills landed in the middle of a run";
+  EXPECT_GT(mid_run, 0);
 
   // What the kills left does not disturb the next run.
   sb.write("frame.lst", "");
   RunResult last = run_limited(sb, {"frame.inc"}, {});
   EXPECT_EQ(last.status, 0) << last.err;
-  EXPECT_EQ(sb.read("COMKOR.DAT"), final_comkor);
-  for (const auto& [name, bytes] : new_case) EXPECT_EQ(sb.read(name), bytes) << name;
+  EXPECT_EQ(sb.read("COMKOR.DAT"), files.final_comkor);
+  for (const auto& [name, bytes] : files.new_case) EXPECT_EQ(sb.read(name), bytes) << name;
   for (const std::string& name : sb.list()) EXPECT_EQ(name.find(".zark-tmp"), std::string::npos) << name;
 }
 
@@ -320,7 +278,7 @@ TEST(Fault, EndlessStandardInput) {
   EXPECT_EQ(o.status, 24);
   EXPECT_EQ(o.err, "zark: severe (24): end-of-file during read, unit -4, file CONIN$\r\n"
                    "  the file holds no record\r\n");
-  EXPECT_EQ(o.out, kStarted + confirm_prompt("frame.inc"));
+  EXPECT_EQ(o.out, kStarted + confirm_prompt("frame.inc") + "\r\n");
   check_left(sb, before, Left::Everything);
 }
 

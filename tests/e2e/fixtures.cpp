@@ -40,6 +40,77 @@ std::vector<std::string> comkor_text_lines(const std::string& file) {
   return std::vector<std::string>(lines.end() - 7, lines.end());
 }
 
+void write_large_model(const Sandbox& sb, int nn) {
+  Comkor c;
+  c.counts = std::to_string(nn) + " " + std::to_string((nn + 3) / 4) + " 0 0 3 0 0";
+  std::string rows;
+  rows.reserve(static_cast<std::size_t>(nn) * 4);
+  for (int k = 1; k <= nn; k += 4) rows += std::to_string(k) + " 1 0 1\r\n";
+  c.rows = rows;
+  c.FINC = "frame.inc";
+  sb.write("COMKOR.DAT", c.text());
+  std::string cases;
+  for (int k = 1; k <= 4; ++k) {
+    cases += crlf({"0 0 0 0", "1 " + std::to_string(nn) + " " + std::to_string(k) + ". -" + std::to_string(k) +
+                                   ".5 0.25",
+                   "END"});
+  }
+  sb.write("frame.inc", loading_file("4 0 0.", "10 0.001 0", cases));
+  sb.write("frame.lst", "");
+  for (int k = 1; k <= 4; ++k) sb.write(std::to_string(k) + ".unf", "OLD CASE " + std::to_string(k) + "\r\n");
+}
+
+LargeModelFiles large_model_files(int nn) {
+  LargeModelFiles f;
+  Sandbox ref;
+  write_large_model(ref, nn);
+  f.old_comkor = ref.read("COMKOR.DAT");
+  for (int k = 1; k <= 4; ++k) f.old_case[std::to_string(k) + ".unf"] = ref.read(std::to_string(k) + ".unf");
+  ref.remove("frame.inc");
+  EXPECT_EQ(ref.run(Stdin::NullDevice, {"frame.inc"}, "").status, 29);  // ends right after the first rewrite
+  f.first_comkor = ref.read("COMKOR.DAT");
+  write_large_model(ref, nn);
+  const auto t0 = std::chrono::steady_clock::now();
+  RunResult whole = ref.run(Stdin::NullDevice, {"frame.inc"}, "");
+  f.run_time = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+  EXPECT_EQ(whole.status, 0) << whole.err;
+  f.final_comkor = ref.read("COMKOR.DAT");
+  for (const auto& entry : f.old_case) f.new_case[entry.first] = ref.read(entry.first);
+  return f;
+}
+
+LargeModelLeft check_large_model_left(const Sandbox& sb, const LargeModelFiles& files) {
+  LargeModelLeft left;
+  const std::string comkor = sb.read("COMKOR.DAT");
+  const std::string* states[] = {&files.old_comkor, &files.first_comkor, &files.final_comkor};
+  for (int i = 0; i < 3; ++i) {
+    if (comkor == *states[i]) left.comkor = i;
+  }
+  EXPECT_NE(left.comkor, -1) << "COMKOR.DAT is neither old nor whole (" << comkor.size() << " bytes)";
+  for (const auto& [name, bytes] : files.new_case) {
+    const std::string now = sb.read(name);
+    EXPECT_TRUE(now == bytes || now == files.old_case.at(name))
+        << name << " is neither old nor whole (" << now.size() << " bytes)";
+    left.cases_new += now == bytes ? 1 : 0;
+  }
+  const std::string tmp = ".zark-tmp";
+  for (const std::string& name : sb.list()) {
+    if (name == "COMKOR.DAT" || name == "frame.inc" || name == "frame.lst" || name == "kor32.pst" ||
+        files.new_case.count(name) != 0) {
+      continue;
+    }
+    const std::string target = name.size() > tmp.size() && name.substr(name.size() - tmp.size()) == tmp
+                                   ? name.substr(0, name.size() - tmp.size())
+                                   : "";
+    const std::string bytes = target.empty() ? "" : sb.read(name);
+    const bool whole = target == "COMKOR.DAT" ? bytes == files.first_comkor || bytes == files.final_comkor
+                       : files.new_case.count(target) != 0 && bytes == files.new_case.at(target);
+    EXPECT_TRUE(whole) << "left over: " << name << " (" << bytes.size() << " bytes)";
+    left.temporaries += whole ? 1 : 0;
+  }
+  return left;
+}
+
 std::string listing_end(Lang lang) {
   return kBanner +
          crlf({lang == Lang::En ? "  * ZARK - Execution Time :      #.##" : "  * ZARK - Timp de executie :      #.##"});

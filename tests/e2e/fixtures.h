@@ -4,7 +4,9 @@
 // hand-written parts.
 #pragma once
 
+#include <chrono>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +48,37 @@ void write_model(const Sandbox& sb, const Comkor& c, std::string_view inc);
 
 // The seven text lines that end COMKOR.DAT (FMOD .. LANG), from the file.
 std::vector<std::string> comkor_text_lines(const std::string& file);
+
+// ---- a large model ------------------------------------------------------------------
+
+// A model of `nn` free nodes in three directions, every fourth with a code
+// row, and four cases that each load every node, with case files 1.unf to
+// 4.unf of an earlier run: large enough for a kill or an interrupt to fall in
+// the middle of a COMKOR.DAT or case-file write.
+void write_large_model(const Sandbox& sb, int nn);
+
+// What undisturbed runs of the large model leave, from two runs in a sandbox
+// of their own: COMKOR.DAT before a run, after its first rewrite and after
+// the run; each case file before and after.
+struct LargeModelFiles {
+  std::string old_comkor, first_comkor, final_comkor;
+  std::map<std::string, std::string> old_case, new_case;
+  std::chrono::microseconds run_time{0};  // of the whole run
+};
+LargeModelFiles large_model_files(int nn);
+
+// What a run of the large model that was stopped left in its working
+// directory. Every file is checked: COMKOR.DAT and each case file hold their
+// old or their whole new content, and nothing is there beside the model's
+// files but, at most, a new file under its temporary name that is whole (a
+// kill between the naming of a complete new file and its rename); anything
+// else fails the test.
+struct LargeModelLeft {
+  int comkor = -1;      // 0 old, 1 first rewrite, 2 final, -1 none of these
+  int cases_new = 0;    // case files with their new content
+  int temporaries = 0;  // whole new files under their temporary name
+};
+LargeModelLeft check_large_model_left(const Sandbox& sb, const LargeModelFiles& files);
 
 // ---- expected texts --------------------------------------------------------------
 

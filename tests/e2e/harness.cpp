@@ -17,9 +17,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -411,6 +413,267 @@ RunResult Sandbox::run(Stdin kind, const std::vector<std::string>& args, std::st
     ADD_FAILURE() << "the program ended by signal " << WTERMSIG(ws);
   }
   return r;
+}
+
+// ---- at a terminal --------------------------------------------------------------------
+
+namespace {
+
+// What the stand-in for the shell reports through its pipe.
+struct ShellReport {
+  char kind;  // 'P' the program's process id, 'S' stopped, 'C' continued, 'E' ended (a wait status)
+  int value;
+};
+
+// The signals a shell with job control ignores, and its jobs get back.
+constexpr int kShellIgnores[] = {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP};
+
+// The stand-in for the shell, in the forked child: a session of its own on
+// the terminal, the program in a process group of its own in the
+// foreground, and a report of every stop and of the end. Only
+// async-signal-safe calls after the fork.
+[[noreturn]] void run_shell(int slave, int report, const char* dir, char* const* argv) {
+  ::setsid();
+  ::ioctl(slave, TIOCSCTTY, 0);
+  for (int sig : kShellIgnores) ::signal(sig, SIG_IGN);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    ::tcsetpgrp(slave, ::getpid());  // SIGTTOU is still ignored here
+    for (int sig : kShellIgnores) ::signal(sig, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
+    if (::chdir(dir) != 0) ::_exit(126);
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    ::dup2(slave, 2);
+    ::execvp(argv[0], argv);
+    ::_exit(127);
+  }
+  ::setpgid(pid, pid);
+  ::tcsetpgrp(slave, pid);
+  ShellReport r{'P', pid};
+  (void)!::write(report, &r, sizeof r);
+  for (;;) {
+    int ws = 0;
+    if (::waitpid(pid, &ws, WUNTRACED | WCONTINUED) < 0) {
+      if (errno == EINTR) continue;
+      ::_exit(1);
+    }
+    r = ShellReport{WIFSTOPPED(ws) ? 'S' : WIFCONTINUED(ws) ? 'C' : 'E', ws};
+    (void)!::write(report, &r, sizeof r);
+    if (r.kind == 'E') ::_exit(0);
+  }
+}
+
+}  // namespace
+
+Terminal::Terminal(const Sandbox& sb, const std::vector<std::string>& args, int timeout_seconds)
+    : work_dir_(sb.work_dir()), deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds)) {
+  std::signal(SIGPIPE, SIG_IGN);
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  char name[128];
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
+      ::ptsname_r(master_, name, sizeof name) != 0 || (slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0) {
+    ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+    end_.ended = true;
+    return;
+  }
+  winsize size{};
+  size.ws_row = 40;
+  size.ws_col = 120;
+  ::ioctl(slave_, TIOCSWINSZ, &size);
+  ::tcgetattr(slave_, &before_);
+
+  std::vector<std::string> words = launcher_words();
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const std::string dir = sb.start_dir();
+  int rp[2];
+  if (::pipe2(rp, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    end_.ended = true;
+    return;
+  }
+  shell_ = ::fork();
+  if (shell_ == 0) run_shell(slave_, rp[1], dir.c_str(), argv.data());
+  ::close(rp[1]);
+  reports_ = rp[0];
+  if (shell_ < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    end_.ended = true;
+    return;
+  }
+  ::fcntl(master_, F_SETFL, O_NONBLOCK);
+  ::fcntl(reports_, F_SETFL, O_NONBLOCK);
+  while (pid_ < 0 && !end_.ended && pump(std::chrono::milliseconds(100))) {
+  }
+}
+
+Terminal::~Terminal() {
+  if (shell_ > 0 && !end_.ended) {
+    if (pid_ > 0) ::kill(-pid_, SIGKILL);
+    ::kill(shell_, SIGKILL);
+  }
+  if (shell_ > 0) {
+    while (::waitpid(shell_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  close_fd(master_);
+  close_fd(slave_);
+  close_fd(reports_);
+}
+
+bool Terminal::time_left() const { return std::chrono::steady_clock::now() < deadline_; }
+
+bool Terminal::pump(std::chrono::milliseconds most) {
+  using ms = std::chrono::milliseconds;
+  const ms left = std::chrono::duration_cast<ms>(deadline_ - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return false;
+  pollfd p[2] = {{master_, POLLIN, 0}, {reports_, POLLIN, 0}};
+  const nfds_t n = reports_ >= 0 ? 2 : 1;
+  if (::poll(p, n, static_cast<int>(std::min(left, most).count())) < 0 && errno != EINTR) return false;
+  drain(master_, screen_);
+  if (reports_ >= 0) {
+    ShellReport r;
+    ssize_t got;
+    while ((got = ::read(reports_, &r, sizeof r)) == static_cast<ssize_t>(sizeof r)) {
+      if (r.kind == 'P') pid_ = r.value;
+      if (r.kind == 'S') stopped_ = true;
+      if (r.kind == 'C') stopped_ = false;
+      if (r.kind == 'E') {
+        end_.ended = true;
+        if (WIFEXITED(r.value)) end_.status = WEXITSTATUS(r.value);
+        if (WIFSIGNALED(r.value)) end_.signal = WTERMSIG(r.value);
+        drain(master_, screen_);  // the last output came before the end
+      }
+    }
+    if (got == 0) close_fd(reports_);
+  }
+  return true;
+}
+
+bool Terminal::wait_for(std::string_view text) {
+  for (;;) {
+    const std::size_t at = screen_.find(text, seen_);
+    if (at != std::string::npos) {
+      seen_ = at + text.size();
+      return true;
+    }
+    if (end_.ended || !pump(std::chrono::milliseconds(100))) {
+      ADD_FAILURE() << "not on the screen: \"" << text << "\"; the screen shows:\n" << screen_;
+      return false;
+    }
+  }
+}
+
+void Terminal::type(std::string_view keys) {
+  while (!keys.empty()) {
+    ssize_t w = ::write(master_, keys.data(), keys.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EAGAIN) {
+      pump(std::chrono::milliseconds(10));  // the terminal's input is full: the screen may hold it up
+      continue;
+    }
+    if (w <= 0) {
+      ADD_FAILURE() << "typing: " << std::strerror(errno);
+      return;
+    }
+    keys.remove_prefix(static_cast<std::size_t>(w));
+  }
+}
+
+void Terminal::send(int sig) {
+  if (pid_ > 0) ::kill(pid_, sig);
+}
+
+bool Terminal::wait_stopped() {
+  while (!stopped_) {
+    if (end_.ended || !pump(std::chrono::milliseconds(100))) {
+      ADD_FAILURE() << "the program did not stop";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Terminal::wait_for_modes(bool icanon) {
+  for (;;) {
+    if (((modes().c_lflag & ICANON) != 0) == icanon) return true;
+    if (!pump(std::chrono::milliseconds(2))) {
+      ADD_FAILURE() << "the terminal's modes did not become " << (icanon ? "icanon" : "-icanon");
+      return false;
+    }
+  }
+}
+
+bool Terminal::wait_for_rewrite() {
+  const std::string fds = "/proc/" + std::to_string(pid_) + "/fd";
+  const std::string prefix = work_dir_ + "/";
+  for (;;) {
+    if (DIR* d = ::opendir(fds.c_str())) {
+      bool found = false;
+      while (dirent* e = ::readdir(d)) {
+        char link[4096];
+        const std::string path = fds + "/" + e->d_name;
+        const ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
+        if (n <= 0) continue;
+        const std::string target(link, static_cast<std::size_t>(n));
+        // A file without a name shows as "<dir>/#<inode> (deleted)".
+        if (target.rfind(prefix, 0) == 0 &&
+            (target.find(".zark-tmp") != std::string::npos || target.find("/#", prefix.size() - 1) != std::string::npos)) {
+          found = true;
+        }
+      }
+      ::closedir(d);
+      if (found) return true;
+    }
+    if (end_.ended || !pump(std::chrono::milliseconds(1))) {
+      ADD_FAILURE() << "no rewrite seen before the program ended";
+      return false;
+    }
+  }
+}
+
+TerminalEnd Terminal::wait_end() {
+  while (!end_.ended) {
+    if (!pump(std::chrono::milliseconds(100))) {
+      ADD_FAILURE() << "the program did not end in time; the screen shows:\n" << screen_;
+      if (pid_ > 0) ::kill(-pid_, SIGKILL);
+      deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!end_.ended && pump(std::chrono::milliseconds(100))) {
+      }
+      return TerminalEnd{};
+    }
+  }
+  return end_;
+}
+
+termios Terminal::modes() const {
+  termios t{};
+  ::tcgetattr(slave_, &t);
+  return t;
+}
+
+std::string Terminal::unread_input() {
+  const termios now = modes();
+  termios raw = now;
+  raw.c_lflag &= static_cast<tcflag_t>(~ICANON);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(slave_, TCSANOW, &raw);
+  std::string left;
+  char buf[256];
+  ssize_t n;
+  while ((n = ::read(slave_, buf, sizeof buf)) > 0) left.append(buf, static_cast<std::size_t>(n));
+  ::tcsetattr(slave_, TCSANOW, &now);
+  return left;
+}
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
 }
 
 // ---- unformatted records -----------------------------------------------------------

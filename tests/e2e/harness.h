@@ -51,6 +51,9 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+#include <termios.h>
+
 namespace zark::e2e {
 
 struct RunResult {
@@ -145,6 +148,87 @@ class Sandbox {
  private:
   std::string root_, start_, work_;
 };
+
+// ---- at a terminal ------------------------------------------------------------------
+
+// How a run at a terminal ended.
+struct TerminalEnd {
+  bool ended = false;  // false: still running at the time limit (it is then killed)
+  int status = -1;     // exit status, or -1
+  int signal = 0;      // the signal that ended it, or 0
+};
+
+// A run of the program as a person starts it at a terminal: its three
+// standard streams on a new pseudo-terminal that is its controlling terminal,
+// in the foreground process group of a stand-in for the shell (a process of
+// the harness that only starts it and reports when it stops and how it ends),
+// in the sandbox's start directory. The test types on the terminal, reads
+// what it shows, and sends signals; the terminal stays open after the run, so
+// that its modes and what is left in its input can be looked at.
+//
+//   Terminal t(sb, {});
+//   ASSERT_TRUE(t.wait_for("other char) :"));   // the prompt on the screen
+//   t.type("y\r");                              // Enter is CR, as a keyboard sends it
+//   ASSERT_TRUE(t.wait_for("Press any key"));
+//   t.type("x");
+//   TerminalEnd end = t.wait_end();
+//   EXPECT_EQ(end.status, 0);
+//   EXPECT_TRUE(same_modes(t.modes(), t.modes_before()));
+//   EXPECT_EQ(t.unread_input(), "");
+//
+// Every wait has the time limit given at the start; a run still going at the
+// end of the test is killed.
+class Terminal {
+ public:
+  Terminal(const Sandbox& sb, const std::vector<std::string>& args, int timeout_seconds = 60);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Waits until `text` shows on the screen after what earlier waits found;
+  // false when the program ends or the time runs out first.
+  bool wait_for(std::string_view text);
+  // Keys typed on the terminal (Ctrl-C is "\x03", Ctrl-D "\x04", Ctrl-Z "\x1a").
+  void type(std::string_view keys);
+  // A signal sent to the program's process.
+  void send(int sig);
+  // Waits until the program is stopped (Ctrl-Z); false when it ends or the
+  // time runs out first.
+  bool wait_stopped();
+  // Waits until the terminal's local modes hold or lack ICANON as `icanon`
+  // says (the key wait has taken its modes, or given them back).
+  bool wait_for_modes(bool icanon);
+  // Waits until the program has a file of the working directory open that
+  // has no name or a temporary one: a rewrite is under way.
+  bool wait_for_rewrite();
+  // Waits until the program ends.
+  TerminalEnd wait_end();
+
+  pid_t pid() const { return pid_; }
+  const std::string& screen() const { return screen_; }
+  const termios& modes_before() const { return before_; }
+  termios modes() const;
+  // Bytes typed that nobody read: what the shell would get next.
+  std::string unread_input();
+
+ private:
+  bool pump(std::chrono::milliseconds most);  // takes what the screen and the stand-in report
+  bool time_left() const;
+
+  std::string work_dir_;
+  int master_ = -1, slave_ = -1, reports_ = -1;
+  pid_t shell_ = -1, pid_ = -1;
+  termios before_{};
+  std::string screen_;
+  std::size_t seen_ = 0;  // the screen up to here was found by a wait
+  bool stopped_ = false;
+  TerminalEnd end_;
+  std::chrono::steady_clock::time_point deadline_;
+};
+
+// True when the modes a person notices are the same: the local, input and
+// output flags and the control characters.
+bool same_modes(const termios& a, const termios& b);
 
 // Unformatted sequential records as the suite's other modules write them:
 // each record is a 4-byte length, the data, and the length again; a record

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <random>
@@ -186,7 +187,15 @@ TEST_F(PlatformDir, AppendAddsToTheEndAndCreatesMissingFiles) {
   EXPECT_EQ(read("kor32.pst"), "FIRST\r\nsecond\r\n");
 }
 
-TEST_F(PlatformDir, ReplaceFileSwapsContentAndKeepsPermissions) {
+// The names in the current directory, sorted.
+std::vector<std::string> names_here() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(PlatformDir, ReplacementTakesTheTargetsPlaceOnlyWhenCommitted) {
   write("COMKOR.DAT", "old content, longer than the new one\r\n");
   fs::permissions("COMKOR.DAT", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   // Root rewriting a user's file gives it back to that user.
@@ -195,27 +204,64 @@ TEST_F(PlatformDir, ReplaceFileSwapsContentAndKeepsPermissions) {
     ASSERT_EQ(::chown("COMKOR.DAT", 65534, 65534), 0);
   }
 
+  pf::Replacement r;
+  r.target = "COMKOR.DAT";
   pf::FileHandle f;
   pf::SysError e;
-  ASSERT_TRUE(pf::open_file("COMKOR.tmp", pf::OpenMode::CreateNew, f, e));
+  ASSERT_TRUE(pf::create_replacement(r, f, e)) << e.reason;
+  EXPECT_EQ(r.temp, "COMKOR.DAT.zark-tmp");
   pf::copy_permissions("COMKOR.DAT", f);
   ASSERT_TRUE(pf::write_file(f, "new\r\n", 5, e));
-  ASSERT_TRUE(pf::close_file(f, e));
-  ASSERT_TRUE(pf::replace_file("COMKOR.tmp", "COMKOR.DAT", e)) << e.reason;
+  // Linux: the new file has no name while it is written, so that a killed
+  // run leaves nothing behind.
+  EXPECT_EQ(names_here(), (std::vector<std::string>{"COMKOR.DAT"}));
+  EXPECT_EQ(read("COMKOR.DAT"), "old content, longer than the new one\r\n");
+  ASSERT_TRUE(pf::flush_to_disk(f, e)) << e.reason;
+  ASSERT_TRUE(pf::commit_replacement(r, f, e)) << e.reason;
+  EXPECT_FALSE(f.valid());
 
   EXPECT_EQ(read("COMKOR.DAT"), "new\r\n");
-  EXPECT_FALSE(fs::exists("COMKOR.tmp"));
+  EXPECT_EQ(names_here(), (std::vector<std::string>{"COMKOR.DAT"}));
   EXPECT_EQ(fs::status("COMKOR.DAT").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   struct stat st {};
   ASSERT_EQ(::stat("COMKOR.DAT", &st), 0);
   EXPECT_EQ(st.st_uid, root ? 65534u : ::geteuid());
   EXPECT_EQ(st.st_gid, root ? 65534u : ::getegid());
+}
 
-  EXPECT_FALSE(pf::replace_file("COMKOR.tmp", "COMKOR.DAT", e));
-  EXPECT_TRUE(e.not_found);
-  EXPECT_TRUE(pf::remove_file("COMKOR.DAT"));
-  EXPECT_FALSE(pf::remove_file("COMKOR.DAT"));
+TEST_F(PlatformDir, ReplacementDiscardedOrFailedLeavesTheTargetAndNoFile) {
+  write("1.unf", "OLD\r\n");
+  // A new file of a killed run, under the temporary name: taken as stale.
+  write("1.unf.zark-tmp", "LEFT BY A KILLED RUN");
+  pf::Replacement r;
+  r.target = "1.unf";
+  pf::FileHandle f;
+  pf::SysError e;
+  ASSERT_TRUE(pf::create_replacement(r, f, e)) << e.reason;
+  ASSERT_TRUE(pf::write_file(f, "NEW\r\n", 5, e));
+  pf::discard_replacement(r, f);
+  EXPECT_FALSE(f.valid());
+  EXPECT_EQ(read("1.unf"), "OLD\r\n");
+  EXPECT_EQ(names_here(), (std::vector<std::string>{"1.unf"}));
+
+  // The temporary name taken by what cannot be removed: nothing is created.
+  fs::create_directory("1.unf.zark-tmp");
+  EXPECT_FALSE(pf::create_replacement(r, f, e));
+  EXPECT_EQ(e.code, EEXIST);
+  EXPECT_FALSE(f.valid());
+  fs::remove("1.unf.zark-tmp");
+
+  // The rename fails (the target became a directory): the target stays, and
+  // the new file is gone.
+  fs::remove("1.unf");
+  fs::create_directory("1.unf");
+  write("1.unf/inside", "");
+  ASSERT_TRUE(pf::create_replacement(r, f, e)) << e.reason;
+  EXPECT_FALSE(pf::commit_replacement(r, f, e));
+  EXPECT_FALSE(f.valid());
+  EXPECT_TRUE(fs::is_directory("1.unf"));
+  EXPECT_EQ(names_here(), (std::vector<std::string>{"1.unf"}));
 }
 
 TEST(Platform, ConsoleReadLineSplitsPipedInput) {
