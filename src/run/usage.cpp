@@ -91,6 +91,7 @@ std::string usage_text() {
          "  0       normal end\n"
          "  1       stopped with a message: memory could not be had, or the model\n"
          "          was refused\n"
+         "  128+N   interrupted by the signal N (130 for Ctrl-C); 0xC000013A on Windows\n"
          "  24, 29, 30, 38, 39, 41, 59, 62, 64, 66, 67, 68\n"
          "          an input/output error, reported on the error output\n"
          "\n"

@@ -88,10 +88,11 @@ std::set<int> leading_statuses(std::string_view line) {
 }
 
 TEST(Usage, ExitStatusesAgreeWithTheProgramsStatuses) {
-  // 0 and 1, and every error number of the record layer.
+  // 0 and 1, every error number of the record layer, and 128 for "128+N",
+  // a run ended by the signal N.
   const std::set<int> program = {0,          1,           kErrEof,        kErrNotFound,     kErrOpen,
                                  kErrWrite,  kErrRead,    kErrNoMemory,   kErrListSyntax,   kErrFormatSyntax,
-                                 kErrConversion, kErrOverflow, kErrTooMuchData, kErrFormatValue};
+                                 kErrConversion, kErrOverflow, kErrTooMuchData, kErrFormatValue, 128};
 
   // README: the first column of the table's rows.
   std::set<int> in_readme;
