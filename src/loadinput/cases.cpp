@@ -8,15 +8,11 @@
 namespace zark {
 namespace {
 
-void write_to(int unit, const Format& f, std::initializer_list<FmtItem> items) {
-  write_formatted(unit, f, items);
-}
-
 // The three lines that report a rejected group: English on the console only,
 // Romanian in the listing and then on the console.
 void report_rejected(bool LROM, std::int32_t K1, std::int32_t K2) {
-  Format first("(/, /, A, I<>, A, I<>)", {NDIG(K1), NDIG(K2)});
-  Format line("(A)");
+  static const Format kNodes("(/, /, A, I<>, A, I<>)");
+  static const Format kLine("(A)");
   const char* t1 = LROM ? "  *** EROARE IN INCARCARI LA NODURILE K1 = "
                         : "  *** LOADING SPECIFICATION ERROR IN NODES K1 =";
   const char* t2 = LROM ? "  ACEST GRUP NU S-A CITIT." : "  THIS GROUP IS IGNORED.";
@@ -24,19 +20,19 @@ void report_rejected(bool LROM, std::int32_t K1, std::int32_t K2) {
                         : "  * IT MUST THAT  0 < K1 <= K2, and K1, K2 <= NO. OF FREE NODES.";
   for (int unit : {kListingUnit, kConsoleOut}) {
     if (unit == kListingUnit && !LROM) continue;
-    write_to(unit, first, {t1, K1, ", K2 = ", K2});
-    write_to(unit, line, {t2});
-    write_to(unit, line, {t3});
+    write_formatted(unit, kNodes, {t1, K1, ", K2 = ", K2}, {NDIG(K1), NDIG(K2)});
+    write_formatted(unit, kLine, {t2});
+    write_formatted(unit, kLine, {t3});
   }
 }
 
 void report_left_off(bool LROM, std::int32_t ICASE) {
-  Format f("(/, A, I<>, A)", {NDIG(ICASE)});
+  static const Format kLeftOff("(/, A, I<>, A)");
   for (int unit : {kConsoleOut, kListingUnit}) {
     if (LROM) {
-      write_to(unit, f, {"  ** SE ABANDONEAZA CAZUL ", ICASE, " DE INCARCARE"});
+      write_formatted(unit, kLeftOff, {"  ** SE ABANDONEAZA CAZUL ", ICASE, " DE INCARCARE"}, {NDIG(ICASE)});
     } else {
-      write_to(unit, f, {"  ** LOADING CASE NO. ", ICASE, " IS LEFT OFF"});
+      write_formatted(unit, kLeftOff, {"  ** LOADING CASE NO. ", ICASE, " IS LEFT OFF"}, {NDIG(ICASE)});
     }
   }
 }

@@ -32,9 +32,11 @@ void write_report(const Model& m, bool LROM) {
   write_formatted(u, Format("(A, 1X, A, /)"),
                   {LROM ? "   Calcul la pretensionare:" : "   Pretensioning Analysis:", answer});
   write_formatted(u, Format("(A)"), {LROM ? "   CODURI COMUNE:" : "   COMMON CODES:"});
-  write_formatted(u, Format("(/, A, I<>)", {NDIG(m.LNIT)}),
+  static const Format kIterations("(/, A, I<>)");
+  write_formatted(u, kIterations,
                   {LROM ? "   Numarul limita de iteratii: LNIT = " : "   Limit number of iterations: LNIT = ",
-                   m.LNIT});
+                   m.LNIT},
+                  {NDIG(m.LNIT)});
   const char* tolerance;
   if (m.KOD == 0) {
     tolerance = LROM ? "   Testeaza toleranta asupra: Deplasarilor.  (KOD="

@@ -17,7 +17,7 @@ namespace {
 // language-dependent lines.
 Format text_format(const char* source) {
   text<100> var(source);
-  return Format(var.view());
+  return Format::from_text(var.view());
 }
 
 // The loaded-node listing writes every load as the internal write (G14.7)
@@ -206,16 +206,16 @@ void report_case(const Model& m, const CaseTexts& t, std::int32_t ICASE, std::in
   };
   write_formatted(u, t.geometry, {yes_no(m.ICOR), m.ICOR});
   write_formatted(u, t.self_weight, {yes_no(m.IM), m.IM});
-  if (m.LNIP != 0) {
-    write_formatted(u, Format("(/, A, I<>)", {NDIG(m.LNIP)}), {t.plastic_limit, m.LNIP});
-  }
+  static const Format kCountLine("(/, A, I<>)");  // an empty line, a text and a number in the width given
+  if (m.LNIP != 0) write_formatted(u, kCountLine, {t.plastic_limit, m.LNIP}, {NDIG(m.LNIP)});
   const int d = NDIG(m.NN);
-  write_formatted(u, Format("(/, A, I<>)", {d}), {t.loaded_nodes, NLNOD});
+  write_formatted(u, kCountLine, {t.loaded_nodes, NLNOD}, {d});
   std::string unit_text = "(";
   unit_text += m.UNITF.trimmed();
   unit_text += ")";
-  write_formatted(u, Format("(T3, A, T<>, A, A)", {d + 7}),
-                  {t.node_word, m.NDIM == 3 ? t.directions_3d : t.directions_2d, unit_text});
+  static const Format kListingHeader("(T3, A, T<>, A, A)");
+  write_formatted(u, kListingHeader, {t.node_word, m.NDIM == 3 ? t.directions_3d : t.directions_2d, unit_text},
+                  {d + 7});
   if (m.NN <= 0 || m.NDIM <= 0) return;
 
   // The loaded nodes: every node whose loads are not all zero.
