@@ -64,7 +64,7 @@ void BM_CaseReport(benchmark::State& state) {
   zark_bench::enter_scratch_dir();
   const std::vector<float>& P = case_loads();
   const zark::Model m = case_model();
-  const zark::CaseTexts texts = zark::case_texts(false);
+  const zark::Texts texts = zark::choose_texts(false);
   std::vector<zark::Digits7> P_digits;
   if (state.range(0) != 0) {
     P_digits.resize(P.size());

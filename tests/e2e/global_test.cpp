@@ -37,5 +37,27 @@ TEST(GlobalSection, SlashKeepsTheCodesOfComkor) {
       << comkor;
 }
 
+// Pretensioning on, in English, in a space model: the answer "YES" and the
+// gravity line along Z.
+TEST(GlobalSection, PretensioningAndGravityAlongZ) {
+  Sandbox sb;
+  Comkor c;
+  c.counts = "5 0 0 0 3 0 0";
+  write_model(sb, c, loading_file("0 1 9.81", "10 0.001 0", ""));
+  sb.write("nei.unf", UnfFile().record("").record("").record("").bytes());
+  sb.write("x0.unf", UnfFile().record("").record("").record("").record("").bytes());
+  RunResult r = sb.run({"frame.inc"}, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(mask_clock(sb.read("frame.lst")),
+            kBanner +
+                crlf({"", "", "   NUMBER OF LOADING CASES =  0", "   Pretensioning Analysis: YES", "",
+                      "   COMMON CODES:", "", "   Limit number of iterations: LNIT = 10",
+                      "   Test tolerance on: Displacements.  (KOD= 0)",
+                      "   Tolerance for iteration ending: EPS = 1.E-03  (m)", "",
+                      "   Gravity Acceleration (Z projection): G = 9.81  (m/sec2)"}) +
+                listing_end(Lang::En));
+}
+
 }  // namespace
 }  // namespace zark::e2e

@@ -33,7 +33,7 @@ class LoadedNodeListing : public testing_support::ScratchDir {
   static std::string report(const Model& m, const std::vector<float>& P, const std::vector<Digits7>& P_digits) {
     put_file("fast.lst", "");
     open_unit(kListingUnit, "fast.lst", {Status::Old, Form::Formatted, Access::Append});
-    report_case(m, case_texts(false), 1, 0, P, P_digits);
+    report_case(m, choose_texts(false), 1, 0, P, P_digits);
     close_unit(kListingUnit);
     return get_file("fast.lst");
   }
