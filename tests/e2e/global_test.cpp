@@ -10,6 +10,12 @@
 namespace zark::e2e {
 namespace {
 
+// nei.unf and x0.unf of a model without elements, for a G that is not 0.
+void write_no_elements(const Sandbox& sb) {
+  sb.write("nei.unf", UnfFile().record("").record("").record("").bytes());
+  sb.write("x0.unf", UnfFile().record("").record("").record("").record("").bytes());
+}
+
 TEST(GlobalSection, SlashKeepsTheCodesOfComkor) {
   Sandbox sb;
   Comkor c;
@@ -17,9 +23,7 @@ TEST(GlobalSection, SlashKeepsTheCodesOfComkor) {
   // "//" alone is a comment line; "/x" is the title line.
   write_model(sb, c, crlf({"// frame F1", "//", "/x", "1, 0, /", "NCASES PRETENS G", "7 /", "LNIT EPS KOD",
                            "0 0 0 0", "END"}));
-  // G stays -2.5, so the self-weight step runs; no elements.
-  sb.write("nei.unf", UnfFile().record("").record("").record("").bytes());
-  sb.write("x0.unf", UnfFile().record("").record("").record("").record("").bytes());
+  write_no_elements(sb);  // G stays -2.5, so the self-weight step runs
   RunResult r = sb.run({"frame.inc"}, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
@@ -44,8 +48,7 @@ TEST(GlobalSection, PretensioningAndGravityAlongZ) {
   Comkor c;
   c.counts = "5 0 0 0 3 0 0";
   write_model(sb, c, loading_file("0 1 9.81", "10 0.001 0", ""));
-  sb.write("nei.unf", UnfFile().record("").record("").record("").bytes());
-  sb.write("x0.unf", UnfFile().record("").record("").record("").record("").bytes());
+  write_no_elements(sb);
   RunResult r = sb.run({"frame.inc"}, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
