@@ -257,7 +257,8 @@ struct FormatRun {
       const Step& st = code.steps[pc];
       switch (st.op) {
         case Op::Lit:
-          std::memcpy(field(st.lit_len), code.lits.data() + st.lit, st.lit_len);
+          // An empty literal ('') copies nothing: lits may even be empty.
+          if (st.lit_len > 0) std::memcpy(field(st.lit_len), code.lits.data() + st.lit, st.lit_len);
           break;
         case Op::A:
         case Op::I:

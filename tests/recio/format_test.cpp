@@ -75,6 +75,7 @@ TEST_F(FormatTest, RecordsFollowPositionAndHighWaterMark) {
       {Format("(24(1H*))"), {}, records({std::string(24, '*')})},
       {Format("(5Ha'b,c, A)"), {"!"}, records({"a'b,c!"})},
       {Format("(3hxyz)"), {}, records({"xyz"})},
+      {Format("('', A, '')"), {"x"}, records({"x"})},  // no literal text at all
       // A text format: leading blanks, lower case, blanks between
       // descriptors, anything after the closing parenthesis ignored.
       {Format("   ( a , 'x''y' , i3 ) (I5) junk"), {"v", 5}, records({"vx'y  5"})},
