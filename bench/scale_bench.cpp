@@ -65,7 +65,7 @@ void BM_CaseReport(benchmark::State& state) {
   zark_bench::enter_scratch_dir();
   const std::vector<float>& P = case_loads();
   const zark::Model m = case_model();
-  const zark::CaseTexts texts = zark::case_texts(false);
+  const zark::Texts texts = zark::choose_texts(false);
   for (auto _ : state) {
     zark_bench::write_file("listing.txt", "");
     zark::open_unit(zark::kListingUnit, "listing.txt",

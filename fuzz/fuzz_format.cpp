@@ -82,18 +82,6 @@ double cost(std::string_view text, const std::vector<int>& computed) {
   return product;
 }
 
-zark::Format make_format(std::string_view text, const std::vector<int>& c) {
-  switch (c.size()) {
-    case 0: return zark::Format(text);
-    case 1: return zark::Format(text, {c[0]});
-    case 2: return zark::Format(text, {c[0], c[1]});
-    case 3: return zark::Format(text, {c[0], c[1], c[2]});
-    case 4: return zark::Format(text, {c[0], c[1], c[2], c[3]});
-    case 5: return zark::Format(text, {c[0], c[1], c[2], c[3], c[4]});
-    default: return zark::Format(text, {c[0], c[1], c[2], c[3], c[4], c[5]});
-  }
-}
-
 std::string read_back(const char* name) {
   std::string s;
   std::FILE* f = std::fopen(name, "rb");
@@ -134,15 +122,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int vb = in.byte();
   const std::size_t var_len = vb < 0 ? 24 : static_cast<std::size_t>(vb % 101);
 
-  // One computed value per '<' (at most six; a mismatch is a parse error).
+  // One computed value per '<': a run given another count than the format
+  // takes is error 62, as is a format that cannot be parsed.
   std::vector<int> computed;
   const auto marks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '<'));
-  for (std::size_t i = 0; i < std::min<std::size_t>(marks, 6); ++i) {
-    computed.push_back(computed_value(in.byte()));
-  }
+  for (std::size_t i = 0; i < marks; ++i) computed.push_back(computed_value(in.byte()));
   if (cost(text, computed) > kMaxCost) return -1;
 
-  // Items: a kind byte, then an int32, an int16, a float32 or a short text.
+  // Items: a kind byte, then an integer of four bytes or of two, a float32
+  // or a short text.
   std::vector<zark::FmtItem> items;
   while (items.size() < 16) {
     const int kind = in.byte();
@@ -154,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (kind % 4 == 1) {
       std::int16_t v;
       if (!in.take(&v, 2)) break;
-      items.emplace_back(v);
+      items.emplace_back(std::int32_t{v});
     } else if (kind % 4 == 2) {
       float v;
       if (!in.take(&v, 4)) break;
@@ -168,11 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  const zark::Format f = make_format(text, computed);
+  const zark::Format f = zark::Format::from_text(text);
   char var[100];
   bool internal_ok = false;
   try {
-    zark::write_internal(var, var_len, f, items);
+    zark::write_internal(var, var_len, f, items, computed);
     internal_ok = true;
     char compact[100];
     std::memcpy(compact, var, var_len);
@@ -183,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool file_ok = false;
   try {
     zark::open_unit(kFileUnit, kFileName, {zark::Status::Unknown});
-    zark::write_formatted(kFileUnit, f, items);
+    zark::write_formatted(kFileUnit, f, items, computed);
     zark::close_unit(kFileUnit);
     file_ok = true;
   } catch (const zark::RunError&) {

@@ -45,12 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zark::open_unit(zark::kLoadingUnit, "load.inc", {zark::Status::Old});
     zark::open_unit(zark::kListingUnit, "list.lst",
                     {zark::Status::Old, zark::Form::Formatted, zark::Access::Append});
-    zark::read_global_section(m, LROM);
-    const zark::CaseTexts texts = zark::case_texts(LROM);
+    const zark::Texts texts = zark::choose_texts(LROM);
+    zark::read_global_section(m, texts);
     zark::CaseState state;
     const std::int32_t ncases = std::min(m.NCASES, kMaxCases);
     for (std::int32_t ICASE = 1; ICASE <= ncases; ++ICASE) {
-      if (zark::read_case_section(m, LROM, state, P, ICASE)) continue;
+      if (zark::read_case_section(m, texts, state, P, ICASE)) continue;
       if (m.NERR != 0) {
         std::fprintf(stderr, "case %d taken with NERR = %d\n", ICASE, m.NERR);
         std::abort();

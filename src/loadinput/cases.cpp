@@ -8,42 +8,29 @@
 namespace zark {
 namespace {
 
-void write_to(int unit, const Format& f, std::initializer_list<FmtItem> items) {
-  write_formatted(unit, f, items);
-}
-
-// The three lines that report a rejected group: English on the console only,
-// Romanian in the listing and then on the console.
-void report_rejected(bool LROM, std::int32_t K1, std::int32_t K2) {
-  Format first("(/, /, A, I<>, A, I<>)", {NDIG(K1), NDIG(K2)});
-  Format line("(A)");
-  const char* t1 = LROM ? "  *** EROARE IN INCARCARI LA NODURILE K1 = "
-                        : "  *** LOADING SPECIFICATION ERROR IN NODES K1 =";
-  const char* t2 = LROM ? "  ACEST GRUP NU S-A CITIT." : "  THIS GROUP IS IGNORED.";
-  const char* t3 = LROM ? "  * TREBUIE CA  0 < K1 <= K2, si K1, K2 <= NR.NODURILOR LIBERE."
-                        : "  * IT MUST THAT  0 < K1 <= K2, and K1, K2 <= NO. OF FREE NODES.";
+// The three lines that report a rejected group: on the console, and first in
+// the listing when the language's texts say so.
+void report_rejected(const Texts& t, std::int32_t K1, std::int32_t K2) {
+  static const Format kNodes("(/, /, A, I<>, ', K2 = ', I<>)");
+  static const Format kLine("(A)");
   for (int unit : {kListingUnit, kConsoleOut}) {
-    if (unit == kListingUnit && !LROM) continue;
-    write_to(unit, first, {t1, K1, ", K2 = ", K2});
-    write_to(unit, line, {t2});
-    write_to(unit, line, {t3});
+    if (unit == kListingUnit && !t.rejected_in_listing) continue;
+    write_formatted(unit, kNodes, {t.rejected_nodes, K1, K2}, {NDIG(K1), NDIG(K2)});
+    write_formatted(unit, kLine, {t.group_ignored});
+    write_formatted(unit, kLine, {t.group_rule});
   }
 }
 
-void report_left_off(bool LROM, std::int32_t ICASE) {
-  Format f("(/, A, I<>, A)", {NDIG(ICASE)});
+void report_left_off(const Texts& t, std::int32_t ICASE) {
+  static const Format kLeftOff("(/, A, I<>, A)");
   for (int unit : {kConsoleOut, kListingUnit}) {
-    if (LROM) {
-      write_to(unit, f, {"  ** SE ABANDONEAZA CAZUL ", ICASE, " DE INCARCARE"});
-    } else {
-      write_to(unit, f, {"  ** LOADING CASE NO. ", ICASE, " IS LEFT OFF"});
-    }
+    write_formatted(unit, kLeftOff, {t.left_off_before, ICASE, t.left_off_after}, {NDIG(ICASE)});
   }
 }
 
 }  // namespace
 
-bool read_case_section(Model& m, bool LROM, CaseState& st, std::vector<float>& P,
+bool read_case_section(Model& m, const Texts& t, CaseState& st, std::vector<float>& P,
                        std::int32_t ICASE) {
   const int u = kLoadingUnit;
   case_start(P);
@@ -58,7 +45,7 @@ bool read_case_section(Model& m, bool LROM, CaseState& st, std::vector<float>& P
     if (st.K2 == 0) st.K2 = st.K1;
     if (st.K1 > st.K2 || st.K2 > m.NN || st.K1 <= 0 || st.K2 < 0) {
       ++m.NERR;
-      report_rejected(LROM, st.K1, st.K2);
+      report_rejected(t, st.K1, st.K2);
       continue;
     }
     // Counted with wrap-around: a count past the int32 range is only shown.
@@ -67,7 +54,7 @@ bool read_case_section(Model& m, bool LROM, CaseState& st, std::vector<float>& P
     apply_group(m, P, st.K1, st.K2, st.PVAL);
   }
   if (m.NERR > 0) {
-    report_left_off(LROM, ICASE);
+    report_left_off(t, ICASE);
     return true;
   }
   return false;

@@ -24,46 +24,34 @@ std::string compact_text(const Format& fmt, float x) {
   return std::string(t.trimmed());
 }
 
-void write_report(const Model& m, bool LROM) {
+void write_report(const Model& m, const Texts& t) {
   const int u = kListingUnit;
-  write_formatted(u, Format("(//, A, I2)"),
-                  {LROM ? "   NUMARUL CAZURILOR DE INCARCARE = " : "   NUMBER OF LOADING CASES = ", m.NCASES});
-  const char* answer = m.PRETENS != 0 ? (LROM ? "DA" : "YES") : (LROM ? "NU" : "NO");
-  write_formatted(u, Format("(A, 1X, A, /)"),
-                  {LROM ? "   Calcul la pretensionare:" : "   Pretensioning Analysis:", answer});
-  write_formatted(u, Format("(A)"), {LROM ? "   CODURI COMUNE:" : "   COMMON CODES:"});
-  write_formatted(u, Format("(/, A, I<>)", {NDIG(m.LNIT)}),
-                  {LROM ? "   Numarul limita de iteratii: LNIT = " : "   Limit number of iterations: LNIT = ",
-                   m.LNIT});
-  const char* tolerance;
-  if (m.KOD == 0) {
-    tolerance = LROM ? "   Testeaza toleranta asupra: Deplasarilor.  (KOD="
-                     : "   Test tolerance on: Displacements.  (KOD=";
-  } else {
-    tolerance = LROM ? "   Testeaza toleranta asupra: Termenilor liberi.  (KOD="
-                     : "   Test tolerance on: Right-Hand Sides.  (KOD=";
-  }
-  write_formatted(u, Format("(A, I2, A)"), {tolerance, m.KOD, ")"});
-  std::string eps_unit = unit_text(m.KOD == 0 ? m.UNITL : m.UNITF, ")");
-  write_formatted(u, Format("(A, 1X, A, 2X, A)"),
-                  {LROM ? "   Toleranta pentru incheierea iteratiei: EPS =" : "   Tolerance for iteration ending: EPS =",
-                   compact_text(Format("(1P, G14.6)"), m.EPS), eps_unit});
+  static const Format kCases("(//, A, I2)");
+  static const Format kPretensioning("(A, 1X, A, /)");
+  static const Format kTitle("(A)");
+  static const Format kIterations("(/, A, I<>)");
+  static const Format kTest("(A, I2, ')')");
+  static const Format kTolerance("(A, 1X, A, 2X, A)");
+  static const Format kGravity("(/, A, A, A, 1X, A, 2X, A)");
+  static const Format kEpsText("(1P, G14.6)");
+  static const Format kGText("(G14.7)");
+  write_formatted(u, kCases, {t.number_of_cases, m.NCASES});
+  write_formatted(u, kPretensioning, {t.pretensioning, m.PRETENS != 0 ? t.answer_yes : t.answer_no});
+  write_formatted(u, kTitle, {t.common_codes});
+  write_formatted(u, kIterations, {t.iteration_limit, m.LNIT}, {NDIG(m.LNIT)});
+  write_formatted(u, kTest, {m.KOD == 0 ? t.test_on_displacements : t.test_on_right_hand_sides, m.KOD});
+  write_formatted(u, kTolerance,
+                  {t.tolerance, compact_text(kEpsText, m.EPS), unit_text(m.KOD == 0 ? m.UNITL : m.UNITF, ")")});
   if (m.G == 0.0f) return;  // no self-weight, no gravity line (a NaN gets its line)
   const char* axis = m.NDIM == 2 ? "Y" : m.NDIM == 3 ? "Z" : " ";
-  std::string g_text = compact_text(Format("(G14.7)"), m.G);
-  std::string g_unit = unit_text(m.UNITL, "/sec2)");
-  if (LROM) {
-    write_formatted(u, Format("(/, A, 1X, A, A, 1X, A, 2X, A)"),
-                    {"   Acceleratia gravitatiei (proiectia", axis, "): G =", g_text, g_unit});
-  } else {
-    write_formatted(u, Format("(/, A, A, 1X, A, 1X, A, 2X, A)"),
-                    {"   Gravity Acceleration (", axis, "projection): G =", g_text, g_unit});
-  }
+  write_formatted(u, kGravity,
+                  {t.gravity_before_axis, axis, t.gravity_after_axis, compact_text(kGText, m.G),
+                   unit_text(m.UNITL, "/sec2)")});
 }
 
 }  // namespace
 
-void read_global_section(Model& m, bool LROM) {
+void read_global_section(Model& m, const Texts& t) {
   const int u = kLoadingUnit;
   // Comment lines "//..." before the title line; the title line is dropped too.
   text<80> line;
@@ -74,7 +62,7 @@ void read_global_section(Model& m, bool LROM) {
   read_line_A(u, line.data(), line.size());
   list_read(u, {m.LNIT, m.EPS, m.KOD});
   read_line_A(u, line.data(), line.size());
-  write_report(m, LROM);
+  write_report(m, t);
 }
 
 }  // namespace zark

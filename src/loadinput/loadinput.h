@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "loadinput/texts.h"
 #include "model/model.h"
-#include "recio/format.h"
 
 namespace zark {
 
@@ -21,7 +21,7 @@ inline constexpr int kListingUnit = 2;
 // Reads the global section (comment lines "//...", a title line, the record
 // NCASES PRETENS G, a label line, the record LNIT EPS KOD, a label line) into
 // the model record and appends the common-codes report to the listing.
-void read_global_section(Model& m, bool LROM);
+void read_global_section(Model& m, const Texts& t);
 
 // What the case sections carry from one group, and one case, to the next.
 struct CaseState {
@@ -33,27 +33,12 @@ struct CaseState {
 // Reads the codes and load groups of case ICASE into the model record and P.
 // Returns true when the case is left off (a group was rejected); the messages
 // have been written then.
-bool read_case_section(Model& m, bool LROM, CaseState& st, std::vector<float>& P,
+bool read_case_section(Model& m, const Texts& t, CaseState& st, std::vector<float>& P,
                        std::int32_t ICASE);
-
-// The case report's formats and words in the run's language, chosen and
-// parsed once per run.
-struct CaseTexts {
-  Format header, codes_title, printing, geometry, self_weight;
-  std::array<text<20>, 3> printing_word;  // KTIP < 0, = 0, > 0
-  text<2> no_word;
-  text<3> yes_word;
-  const char* plastic_limit;
-  const char* loaded_nodes;
-  const char* node_word;
-  const char* directions_2d;
-  const char* directions_3d;
-};
-CaseTexts case_texts(bool LROM);
 
 // Appends the report of case ICASE (codes, loaded-node count, the table of
 // loaded nodes) to the listing.
-void report_case(const Model& m, const CaseTexts& t, std::int32_t ICASE, std::int32_t NLNOD,
+void report_case(const Model& m, const Texts& t, std::int32_t ICASE, std::int32_t NLNOD,
                  const std::vector<float>& P);
 
 }  // namespace zark

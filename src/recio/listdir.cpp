@@ -21,38 +21,102 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
 
-bool parse_int(std::string_view t, std::int32_t& v) {
-  std::size_t i = 0;
+// ---- the number grammar -----------------------------------------------------
+//
+// One grammar for every value read list-directed:
+//
+//   integer  [sign] digits                                  (within int32)
+//   real     [sign] digits [. [digits]] [exponent]
+//            [sign] . digits [exponent]
+//            exponent: E, e, D or d, then [sign] digits
+//            and NaN, Inf, Infinity in either case, with a sign or not
+//
+// scan_int and scan_real read a value where it stands; the plain reader
+// (read_plain) scans values in the record itself, the general one
+// (ListRead) cuts a value's text first and scans that. The scanners are
+// forced inline: read_plain runs them for every value of COMKOR.DAT, and
+// called out of line they cost it about a tenth more instructions.
+
+bool is_digit(char c) { return static_cast<unsigned>(c - '0') <= 9; }
+
+// An integer at p[i..n); on success i moves past it.
+[[gnu::always_inline]] inline bool scan_int(const char* p, std::size_t n, std::size_t& i, std::int32_t& v) {
+  std::size_t k = i;
   bool neg = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-  if (i == t.size()) return false;
-  long long n = 0;
-  for (; i < t.size(); ++i) {
-    if (t[i] < '0' || t[i] > '9') return false;
-    n = n * 10 + (t[i] - '0');
-    if (n > 2147483648LL) return false;
+  if (k < n && (p[k] == '-' || p[k] == '+')) neg = p[k++] == '-';
+  const std::size_t first = k;
+  // Nine digits always fit; the values in the files have fewer.
+  std::int32_t x = 0;
+  for (; k < n && k - first < 9 && is_digit(p[k]); ++k) x = x * 10 + (p[k] - '0');
+  if (k == first) return false;
+  if (k - first == 9 && k < n && is_digit(p[k])) {
+    // More digits: within the int32 range only with leading zeros or as ten digits.
+    std::int64_t w = x;
+    for (; k < n && is_digit(p[k]); ++k) {
+      w = w * 10 + (p[k] - '0');
+      if (w > 2147483648LL) return false;
+    }
+    if (!neg && w > 2147483647LL) return false;
+    v = static_cast<std::int32_t>(neg ? -w : w);
+    i = k;
+    return true;
   }
-  if (neg) n = -n;
-  if (n > 2147483647LL) return false;
-  v = static_cast<std::int32_t>(n);
+  v = neg ? -x : x;
+  i = k;
   return true;
 }
 
-bool equals_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != b[i]) return false;
+// The parts of a real value as scan_real reads them: the value is
+// (negative ? -1 : 1) x digits x 10^(exponent - decimals) when `exact`.
+struct RealText {
+  bool negative = false;
+  std::uint64_t digits = 0;  // the mantissa's digits as an integer
+  int decimals = 0;          // how many of them stand after the point
+  int exponent = 0;
+  bool exact = true;  // digits holds the mantissa (at most 19 digits) and the exponent has at most four
+};
+
+// A real (not NaN or Inf) at p[i..n); on success i moves past it. The digit
+// loops only collect: COMKOR.DAT and the loading file hold millions of values.
+[[gnu::always_inline]] inline bool scan_real(const char* p, std::size_t n, std::size_t& i, RealText& r) {
+  std::size_t k = i;
+  r = {};
+  if (k < n && (p[k] == '-' || p[k] == '+')) r.negative = p[k++] == '-';
+  const std::size_t first = k;
+  std::uint64_t w = 0;
+  for (; k < n && is_digit(p[k]); ++k) w = w * 10 + static_cast<unsigned>(p[k] - '0');
+  std::size_t count = k - first;
+  if (k < n && p[k] == '.') {
+    const std::size_t point = ++k;
+    for (; k < n && is_digit(p[k]); ++k) w = w * 10 + static_cast<unsigned>(p[k] - '0');
+    r.decimals = static_cast<int>(k - point);
+    count += k - point;
   }
+  if (count == 0) return false;
+  r.digits = w;
+  r.exact = count <= 19;  // more digits may have wrapped w around
+  if (k < n && (p[k] == 'E' || p[k] == 'e' || p[k] == 'D' || p[k] == 'd')) {
+    ++k;
+    bool e_neg = false;
+    if (k < n && (p[k] == '-' || p[k] == '+')) e_neg = p[k++] == '-';
+    const std::size_t e_first = k;
+    int e = 0;
+    for (; k < n && is_digit(p[k]); ++k) {
+      if (e < 10000) e = e * 10 + (p[k] - '0');
+    }
+    if (k == e_first) return false;
+    if (k - e_first > 4) r.exact = false;  // e holds only its first digits
+    r.exponent = e_neg ? -e : e;
+  }
+  i = k;
   return true;
 }
 
 // The float32 nearest to (neg ? -1 : 1) x w x 10^p10, when one float32
 // operation gives it: an integer below 2^24 and a power of ten up to 10^10
 // are both exact float32 values, so one multiplication or division rounds
-// the decimal value correctly. That is the common case; false sends the
-// others to the general routine.
+// the decimal value correctly. That is the common case; the others go to
+// library_float.
 bool short_float(std::uint64_t w, int p10, bool neg, float& v) {
   static constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
   // Zeros that end the digits ("6.0000000E+00") only move the power of ten.
@@ -67,87 +131,27 @@ bool short_float(std::uint64_t w, int p10, bool neg, float& v) {
   return true;
 }
 
-bool parse_float(std::string_view t, float& v) {
-  std::size_t i = 0;
-  bool neg = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-  std::string_view body = t.substr(i);
-  if (equals_nocase(body, "nan")) {
-    v = neg ? -__builtin_nanf("") : __builtin_nanf("");
-    return true;
-  }
-  if (equals_nocase(body, "inf") || equals_nocase(body, "infinity")) {
-    v = neg ? -__builtin_inff() : __builtin_inff();
-    return true;
-  }
-  // Syntax: digits with an optional point (at least one digit), then an
-  // optional exponent: a letter E or D and an optionally signed integer.
+// The float32 of a real's text, correctly rounded by the library. Values too
+// small for a float32 come out as zero or subnormal; too large is an error.
+[[gnu::noinline]] bool library_float(std::string_view text, float& v) {
+  // from_chars knows neither D nor a plus sign before the mantissa.
   char buf[128];
   std::string big;
   char* out = buf;
-  if (body.size() + 2 > sizeof buf) {
-    big.resize(body.size() + 2);
+  if (text.size() + 1 > sizeof buf) {
+    big.resize(text.size() + 1);
     out = big.data();
   }
   std::size_t n = 0;
-  if (neg) out[n++] = '-';
-  std::size_t j = 0;
-  int digits = 0;
-  // On the way, the digits as an integer w (while they fit) and the power
-  // of ten of its last digit.
-  std::uint64_t w = 0;
-  int w_digits = 0;  // digits in w from the first nonzero one
-  int w_exp = 0;
-  auto digit = [&](bool decimal) {
-    const char c = body[j++];
-    out[n++] = c;
-    ++digits;
-    if (w_digits < 19) {
-      w = w * 10 + static_cast<std::uint64_t>(c - '0');
-      w_digits += w != 0;
-      w_exp -= decimal;
-    } else {
-      w_digits = 99;  // more digits than w holds
-    }
-  };
-  while (j < body.size() && body[j] >= '0' && body[j] <= '9') digit(false);
-  if (j < body.size() && body[j] == '.') {
-    out[n++] = body[j++];
-    while (j < body.size() && body[j] >= '0' && body[j] <= '9') digit(true);
+  for (std::size_t j = text[0] == '+' ? 1 : 0; j < text.size(); ++j) {
+    const char c = text[j];
+    out[n++] = c == 'E' || c == 'D' || c == 'd' ? 'e' : c;
   }
-  if (digits == 0) return false;
-  int e10 = 0;  // the exponent's value while it has at most four digits
-  bool e10_small = true;
-  if (j < body.size()) {
-    char e = body[j];
-    if (e != 'e' && e != 'E' && e != 'd' && e != 'D') return false;
-    out[n++] = 'e';
-    ++j;
-    bool e_neg = false;
-    if (j < body.size() && (body[j] == '+' || body[j] == '-')) {
-      e_neg = body[j] == '-';
-      out[n++] = body[j++];
-    }
-    if (j == body.size()) return false;
-    int e_digits = 0;
-    while (j < body.size()) {
-      if (body[j] < '0' || body[j] > '9') return false;
-      if (++e_digits <= 4) {
-        e10 = e10 * 10 + (body[j] - '0');
-      } else {
-        e10_small = false;
-      }
-      out[n++] = body[j++];
-    }
-    if (e_neg) e10 = -e10;
-  }
-  if (w_digits <= 19 && e10_small && short_float(w, w_exp + e10, neg, v)) return true;
   float parsed = 0;
-  auto r = std::from_chars(out, out + n, parsed, std::chars_format::general);
+  const auto r = std::from_chars(out, out + n, parsed, std::chars_format::general);
   if (r.ec == std::errc::result_out_of_range) {
-    // Too small for a float32 comes out as zero or subnormal; too large is an error.
     out[n] = '\0';
-    float f = std::strtof(out, nullptr);
+    const float f = std::strtof(out, nullptr);
     if (f == __builtin_inff() || f == -__builtin_inff()) return false;
     v = f;
     return true;
@@ -157,57 +161,64 @@ bool parse_float(std::string_view t, float& v) {
   return true;
 }
 
-// The plain forms of a value that read_plain converts as it scans them, in
-// one pass: p[i..n) begins with the value; on success i is moved past it.
-// Other forms (and values that end in anything but a blank or the record's
-// end) return false and are left to the value's text and parse_int or
-// parse_float, which give the same values for these forms.
+// The value of a scanned real when one float32 operation gives it.
+[[gnu::always_inline]] inline bool short_value(const RealText& r, float& v) {
+  return r.exact && short_float(r.digits, r.exponent - r.decimals, r.negative, v);
+}
 
-// [sign] digits, at most nine of them.
+bool equals_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+// NaN, Inf or Infinity, with a sign or not.
+bool special_float(std::string_view t, float& v) {
+  const bool neg = !t.empty() && t[0] == '-';
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) t.remove_prefix(1);
+  if (equals_nocase(t, "nan")) {
+    v = neg ? -__builtin_nanf("") : __builtin_nanf("");
+    return true;
+  }
+  if (equals_nocase(t, "inf") || equals_nocase(t, "infinity")) {
+    v = neg ? -__builtin_inff() : __builtin_inff();
+    return true;
+  }
+  return false;
+}
+
+// A value's whole text as an integer or a real.
+bool parse_int(std::string_view t, std::int32_t& v) {
+  std::size_t i = 0;
+  return scan_int(t.data(), t.size(), i, v) && i == t.size();
+}
+
+bool parse_float(std::string_view t, float& v) {
+  std::size_t i = 0;
+  RealText r;
+  if (scan_real(t.data(), t.size(), i, r) && i == t.size()) return short_value(r, v) || library_float(t, v);
+  return special_float(t, v);
+}
+
+// A value in a record, followed by a blank or the record's end; on success
+// i moves past it. Any other value, and a real that needs library_float, is
+// left to read_plain's general path.
 bool scan_plain_int(const char* p, std::size_t n, std::size_t& i, std::int32_t& v) {
   std::size_t k = i;
-  const bool neg = k < n && p[k] == '-';
-  if (k < n && (p[k] == '-' || p[k] == '+')) ++k;
-  const std::size_t first = k;
-  std::int32_t x = 0;
-  for (; k < n && k - first < 9 && static_cast<unsigned>(p[k] - '0') <= 9; ++k) x = x * 10 + (p[k] - '0');
-  if (k == first || (k < n && !is_blank(p[k]))) return false;  // a tenth digit is not a blank
-  v = neg ? -x : x;
+  if (!scan_int(p, n, k, v) || (k < n && !is_blank(p[k]))) return false;
   i = k;
   return true;
 }
 
-// [sign] digits [. digits] [E|e|D|d [sign] digits], at most 18 digits before
-// the exponent and at most four in it, of a value that short_float gives.
 bool scan_plain_float(const char* p, std::size_t n, std::size_t& i, float& v) {
   std::size_t k = i;
-  const bool neg = k < n && p[k] == '-';
-  if (k < n && (p[k] == '-' || p[k] == '+')) ++k;
-  std::uint64_t w = 0;
-  int digits = 0, decimals = 0;
-  for (; k < n && static_cast<unsigned>(p[k] - '0') <= 9; ++k, ++digits) {
-    w = w * 10 + static_cast<unsigned>(p[k] - '0');
-  }
-  if (k < n && p[k] == '.') {
-    for (++k; k < n && static_cast<unsigned>(p[k] - '0') <= 9; ++k, ++decimals) {
-      w = w * 10 + static_cast<unsigned>(p[k] - '0');
-    }
-  }
-  if (digits + decimals == 0 || digits + decimals > 18) return false;
-  int e10 = 0;
-  if (k < n && (p[k] == 'E' || p[k] == 'e' || p[k] == 'D' || p[k] == 'd')) {
-    ++k;
-    const bool e_neg = k < n && p[k] == '-';
-    if (k < n && (p[k] == '-' || p[k] == '+')) ++k;
-    const std::size_t first = k;
-    for (; k < n && k - first < 5 && static_cast<unsigned>(p[k] - '0') <= 9; ++k) {
-      e10 = e10 * 10 + (p[k] - '0');
-    }
-    if (k == first || k - first > 4) return false;
-    if (e_neg) e10 = -e10;
-  }
-  if (k < n && !is_blank(p[k])) return false;
-  if (!short_float(w, e10 - decimals, neg, v)) return false;
+  RealText r;
+  if (!scan_real(p, n, k, r) || (k < n && !is_blank(p[k]))) return false;
+  if (!short_value(r, v)) return false;  // the library's values too
   i = k;
   return true;
 }

@@ -15,10 +15,10 @@ float seconds_of_day(const platform::LocalTime& t) {
 
 void write_banner(int unit, const platform::LocalTime& t) {
   const text<20> BANNER(" ** K O R V A T ** ");
-  const Format f(
+  static const Format kBannerLine(
       "(/, A20, 10X, 'Date: ', I2.2, '-', I2.2, '-', I4, 10X, 'Time: ', "
       "I2.2, ':', I2.2, ':', I2.2, '.', I2.2, /)");
-  write_formatted(unit, f,
+  write_formatted(unit, kBannerLine,
                   {BANNER, t.day, t.month, t.year, t.hour, t.minute, t.second, t.millisecond / 10});
 }
 
@@ -29,20 +29,19 @@ float elapsed_time(float TSTART, const platform::LocalTime& end) {
   return TRUN;
 }
 
-void end_banner(const RunClock& clock, bool LROM, int listing_unit) {
+void end_banner(const RunClock& clock, const Texts& t, int listing_unit) {
   platform::LocalTime now = platform::local_time();
   write_banner(listing_unit, now);
   write_banner(kConsoleOut, now);
   const float TRUN = elapsed_time(clock.TSTART, now);
-  const Format f("(A, F10.2)");
-  const char* label = LROM ? "  * ZARK - Timp de executie :" : "  * ZARK - Execution Time :";
-  write_formatted(listing_unit, f, {label, TRUN});
-  write_formatted(kConsoleOut, f, {label, TRUN});
+  static const Format kElapsed("(A, F10.2)");
+  write_formatted(listing_unit, kElapsed, {t.execution_time, TRUN});
+  write_formatted(kConsoleOut, kElapsed, {t.execution_time, TRUN});
 }
 
-void output_file_line(const Model& m, bool LROM) {
-  write_formatted(kConsoleOut, Format("(/, A, A)"),
-                  {LROM ? " * Fisier de iesire (rezultate): " : " * Output File (results): ", m.FLIST});
+void output_file_line(const Model& m, const Texts& t) {
+  static const Format kOutputFile("(/, A, A)");
+  write_formatted(kConsoleOut, kOutputFile, {t.output_file, m.FLIST});
 }
 
 void write_run_log(const Model& m) {

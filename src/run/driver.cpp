@@ -24,6 +24,7 @@ void run_steps(int argc, char** argv) {
   set_working_directory();
   read_comkor(m, kComkorFirstUnit);
   const bool LROM = romanian(m);
+  const Texts texts = choose_texts(LROM);
   choose_loading_file(m, platform::command_line_words(argc, argv));
   write_comkor(m, kComkorFirstUnit);
 
@@ -34,7 +35,7 @@ void run_steps(int argc, char** argv) {
   open_unit(kListingUnit, m.FLIST.view(), {Status::Old, Form::Formatted, Access::Append});
   write_banner(kListingUnit, clock.start);
 
-  read_global_section(m, LROM);
+  read_global_section(m, texts);
   // G compares as a float: minus zero is 0, a NaN is not.
   std::vector<float> GM;
   const bool self_weight = !(m.G == 0.0f);
@@ -42,19 +43,18 @@ void run_steps(int argc, char** argv) {
   std::vector<float> P;
   allocate_loads(m, P);
 
-  const CaseTexts texts = case_texts(LROM);
   CaseState state;
   for (std::int32_t ICASE = 1; ICASE <= m.NCASES; ++ICASE) {
-    if (read_case_section(m, LROM, state, P, ICASE)) continue;  // left off
+    if (read_case_section(m, texts, state, P, ICASE)) continue;  // left off
     complete_and_write(m, P, self_weight ? &GM : nullptr, ICASE, kDataUnit);
     report_case(m, texts, ICASE, state.NLNOD, P);
   }
 
   write_comkor(m, kDataUnit);
-  end_banner(clock, LROM, kListingUnit);
+  end_banner(clock, texts, kListingUnit);
   close_unit(kLoadingUnit);
   close_unit(kListingUnit);
-  output_file_line(m, LROM);
+  output_file_line(m, texts);
   write_run_log(m);
   write_formatted(kConsoleOut, Format("(/, A)"), {"Press any key"});
   finish_units();

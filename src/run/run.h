@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "loadinput/texts.h"
 #include "model/model.h"
 #include "platform/platform.h"
 
@@ -66,10 +67,10 @@ float elapsed_time(float TSTART, const platform::LocalTime& end);
 void write_banner(int unit, const platform::LocalTime& t);
 
 // End banner and elapsed time to the listing and the console.
-void end_banner(const RunClock& clock, bool LROM, int listing_unit);
+void end_banner(const RunClock& clock, const Texts& t, int listing_unit);
 
 // The output-file line on the console.
-void output_file_line(const Model& m, bool LROM);
+void output_file_line(const Model& m, const Texts& t);
 
 // Appends NERR and the module name to kor32.pst.
 void write_run_log(const Model& m);

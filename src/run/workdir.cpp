@@ -17,11 +17,12 @@ void set_working_directory() {
   open_unit(1, path, {Status::Old});
   read_line_A(1, WDIR.data(), WDIR.size());
   close_unit(1);
+  static const Format kPrompt("(A, $)");
   int code = 0;
   while (!platform::change_directory(std::string(WDIR.view()), code)) {
     // Each failure adds its code to fort.22 in the start directory.
     list_write(22, {"ierr:", std::int32_t{code}});
-    write_formatted(kConsoleOut, Format("(A, $)"), {" Input Working Directory:"});
+    write_formatted(kConsoleOut, kPrompt, {" Input Working Directory:"});
     read_line_A(kConsoleIn, WDIR.data(), WDIR.size());
   }
 }
@@ -40,13 +41,14 @@ void choose_loading_file(Model& m, const std::vector<std::string>& words) {
     return;
   }
   m.FINC = default_loading_file(m.FMOD);
-  write_formatted(kConsoleOut, Format("(A, A, A, A)"),
-                  {" Chosen Loading_File is: ", "\"", m.FINC.trimmed(), "\""});
-  write_formatted(kConsoleOut, Format("(A, $)"), {" O.K.? (Y,y,<CR>/other char) :"});
+  static const Format kChosen("(A, A, A, A)");
+  static const Format kPrompt("(A, $)");
+  write_formatted(kConsoleOut, kChosen, {" Chosen Loading_File is: ", "\"", m.FINC.trimmed(), "\""});
+  write_formatted(kConsoleOut, kPrompt, {" O.K.? (Y,y,<CR>/other char) :"});
   text<1> ANS;
   read_line_A(kConsoleIn, ANS.data(), ANS.size());
   if (ANS[0] == 'Y' || ANS[0] == 'y' || ANS[0] == ' ') return;
-  write_formatted(kConsoleOut, Format("(A, $)"), {" Input Loading_File: "});
+  write_formatted(kConsoleOut, kPrompt, {" Input Loading_File: "});
   read_line_A(kConsoleIn, m.FINC.data(), m.FINC.size());
 }
 

@@ -32,7 +32,7 @@ class LoadedNodeListing : public testing_support::ScratchDir {
   static std::string report(const Model& m, const std::vector<float>& P) {
     put_file("fast.lst", "");
     open_unit(kListingUnit, "fast.lst", {Status::Old, Form::Formatted, Access::Append});
-    report_case(m, case_texts(false), 1, 0, P);
+    report_case(m, choose_texts(false), 1, 0, P);
     close_unit(kListingUnit);
     return get_file("fast.lst");
   }
@@ -40,7 +40,7 @@ class LoadedNodeListing : public testing_support::ScratchDir {
   // The node lines as the format engine writes them.
   static std::string engine_lines(const Model& m, const std::vector<float>& P) {
     const int d = NDIG(m.NN);
-    const Format line("(I<>, T<>, A, T<>, A, :, T<>, A)", {d + 3, d + 7, d + 23, d + 40});
+    const Format line("(I<>, T<>, A, T<>, A, :, T<>, A)");
     const Format g14_7("(G14.7)");
     const auto ndim = static_cast<std::size_t>(m.NDIM);
     put_file("engine.lst", "");
@@ -58,7 +58,7 @@ class LoadedNodeListing : public testing_support::ScratchDir {
         std::string_view v(VTXT[j], 24);
         items.emplace_back(v.substr(0, v.find_last_not_of(' ') + 1));
       }
-      write_formatted(3, line, items);
+      write_formatted(3, line, items, std::vector<int>{d + 3, d + 7, d + 23, d + 40});
     }
     close_unit(3);
     return get_file("engine.lst");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "recio/error.h"
+#include "recio/numfmt.h"
 #include "recio/test_files.h"
 #include "recio/text.h"
 #include "recio/units.h"
@@ -31,16 +32,16 @@ class FormatTest : public testing_support::ScratchDir {
  protected:
   static constexpr int kUnit = 7;
   // Runs one formatted write on a fresh file and returns the file's bytes.
-  std::string written(const Format& f, const std::vector<FmtItem>& items) {
+  std::string written(const Format& f, const std::vector<FmtItem>& items, const std::vector<int>& computed = {}) {
     open_unit(kUnit, "out.txt", {Status::Unknown});
-    write_formatted(kUnit, f, items);
+    write_formatted(kUnit, f, items, computed);
     close_unit(kUnit);
     return get_file("out.txt");
   }
   // Runs one formatted write that must fail and returns its error number.
-  int error_of(const Format& f, const std::vector<FmtItem>& items) {
+  int error_of(const Format& f, const std::vector<FmtItem>& items, const std::vector<int>& computed = {}) {
     open_unit(kUnit, "out.txt", {Status::Unknown});
-    RunError e = run_error([&] { write_formatted(kUnit, f, items); });
+    RunError e = run_error([&] { write_formatted(kUnit, f, items, computed); });
     finish_units();
     return e.status();
   }
@@ -51,7 +52,8 @@ const text<255> kName("frame.lst");  // a file-name variable, written at its ful
 struct Case {
   Format f;
   std::vector<FmtItem> items;
-  std::string want;  // the file's bytes
+  std::string want;             // the file's bytes
+  std::vector<int> computed{};  // the values of the format's "<>"
 };
 
 TEST_F(FormatTest, RecordsFollowPositionAndHighWaterMark) {
@@ -67,14 +69,13 @@ TEST_F(FormatTest, RecordsFollowPositionAndHighWaterMark) {
       {Format("('ab', T6, 'c')"), {}, records({"ab   c"})},
       {Format("('ab', 3X)"), {}, records({"ab"})},
       {Format("('ab', 3X, 'c')"), {}, records({"ab   c"})},
-      {Format("('abcdef', TL4, 'X', TR1, 'Y')"), {}, records({"abXdYf"})},
-      {Format("('ab', TL5, 'X')"), {}, records({"Xb"})},
       {Format("('ab', T10, T3, 'c')"), {}, records({"abc"})},
       // Literals: apostrophes and quotes doubled inside, nH taken literally.
       {Format("('it''s', \"say \"\"hi\"\"\")"), {}, records({"it's" "say \"hi\""})},
       {Format("(24(1H*))"), {}, records({std::string(24, '*')})},
       {Format("(5Ha'b,c, A)"), {"!"}, records({"a'b,c!"})},
       {Format("(3hxyz)"), {}, records({"xyz"})},
+      {Format("('', A, '')"), {"x"}, records({"x"})},  // no literal text at all
       // A text format: leading blanks, lower case, blanks between
       // descriptors, anything after the closing parenthesis ignored.
       {Format("   ( a , 'x''y' , i3 ) (I5) junk"), {"v", 5}, records({"vx'y  5"})},
@@ -88,7 +89,7 @@ TEST_F(FormatTest, RecordsFollowPositionAndHighWaterMark) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.want));
-    EXPECT_EQ(written(c.f, c.items), c.want);
+    EXPECT_EQ(written(c.f, c.items, c.computed), c.want);
   }
 }
 
@@ -99,16 +100,16 @@ TEST_F(FormatTest, ItemsUsedUpStopAtTheNextDataDescriptorOrColon) {
       {Format("(I2, :, ' x')"), {1}, records({" 1"})},
       // The node listing: two values after the node number end the record
       // at the second value, without trailing blanks.
-      {Format("(I<>, T<>, A, T<>, A, :, T<>, A)", {4, 8, 24, 41}), {7, "a", "b"},
-       records({"   7   a" + std::string(15, ' ') + "b"})},
-      {Format("(I<>, T<>, A, T<>, A, :, T<>, A)", {4, 8, 24, 41}), {7, "a", "b", "c"},
-       records({"   7   a" + std::string(15, ' ') + "b" + std::string(16, ' ') + "c"})},
+      {Format("(I<>, T<>, A, T<>, A, :, T<>, A)"), {7, "a", "b"},
+       records({"   7   a" + std::string(15, ' ') + "b"}), {4, 8, 24, 41}},
+      {Format("(I<>, T<>, A, T<>, A, :, T<>, A)"), {7, "a", "b", "c"},
+       records({"   7   a" + std::string(15, ' ') + "b" + std::string(16, ' ') + "c"}), {4, 8, 24, 41}},
       // A computed value behind the colon is never reached.
-      {Format("(I2, :, I<>)", {-1}), {1}, records({" 1"})},
+      {Format("(I2, :, I<>)"), {1}, records({" 1"}), {-1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.want));
-    EXPECT_EQ(written(c.f, c.items), c.want);
+    EXPECT_EQ(written(c.f, c.items, c.computed), c.want);
   }
 }
 
@@ -121,41 +122,51 @@ TEST_F(FormatTest, ReversionResumesAtTheLastTopLevelGroup) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.want));
-    EXPECT_EQ(written(c.f, c.items), c.want);
+    EXPECT_EQ(written(c.f, c.items, c.computed), c.want);
   }
 }
 
 TEST_F(FormatTest, ComputedValuesInRange) {
   const Case cases[] = {
-      {Format("(<>A)", {2}), {"a", "b"}, records({"ab"})},
-      {Format("(<>('ab'))", {3}), {}, records({"ababab"})},
-      {Format("('a', <>X, 'b')", {2}), {}, records({"a  b"})},
-      {Format("('a', <>/, 'b')", {2}), {}, records({"a", "", "b"})},
-      {Format("(I<>, A)", {5}), {-42, "|"}, records({"  -42|"})},
-      {Format("(F<>.<>)", {6, 1}), {-2.5f}, records({"  -2.5"})},
-      {Format("(T<>, 'x')", {0}), {}, records({"x"})},
-      {Format("(T<>, 'x')", {32767}), {}, records({std::string(32766, ' ') + "x"})},
+      {Format("(<>A)"), {"a", "b"}, records({"ab"}), {2}},
+      {Format("(<>('ab'))"), {}, records({"ababab"}), {3}},
+      {Format("('a', <>X, 'b')"), {}, records({"a  b"}), {2}},
+      {Format("('a', <>/, 'b')"), {}, records({"a", "", "b"}), {2}},
+      {Format("(I<>, A)"), {-42, "|"}, records({"  -42|"}), {5}},
+      {Format("(F<>.<>)"), {-2.5f}, records({"  -2.5"}), {6, 1}},
+      {Format("(T<>, 'x')"), {}, records({"x"}), {0}},
+      {Format("(T<>, 'x')"), {}, records({std::string(32766, ' ') + "x"}), {32767}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.want.substr(0, 40));
-    EXPECT_EQ(written(c.f, c.items), c.want);
+    EXPECT_EQ(written(c.f, c.items, c.computed), c.want);
   }
+}
+
+TEST_F(FormatTest, ComputedValuesGoWithEachRun) {
+  // One format, parsed once, run with other values.
+  static const Format line("(/, A, I<>)");
+  open_unit(kUnit, "out.txt", {Status::Unknown});
+  for (int n : {7, -35, 1200}) write_formatted(kUnit, line, {"n =", n}, {NDIG(n)});
+  close_unit(kUnit);
+  EXPECT_EQ(get_file("out.txt"), records({"", "n =7", "", "n =-35", "", "n =1200"}));
 }
 
 TEST_F(FormatTest, ComputedValuesOutOfRangeAreError68) {
   const Case cases[] = {
-      {Format("(I<>)", {-1}), {1}, ""},
-      {Format("(I<>)", {32768}), {1}, ""},
-      {Format("(T<>, 'x')", {-1}), {}, ""},
-      {Format("('a', <>X, 'b')", {-1}), {}, ""},
-      {Format("(<>I3)", {0}), {1}, ""},
-      {Format("(<>('a'))", {0}), {}, ""},
-      {Format("(F<>.2)", {-3}), {1.0f}, ""},
-      {Format("(F6.<>)", {-1}), {1.0f}, ""},
+      {Format("(I<>)"), {1}, "", {-1}},
+      {Format("(I<>)"), {1}, "", {32768}},
+      {Format("(T<>, 'x')"), {}, "", {-1}},
+      {Format("('a', <>X, 'b')"), {}, "", {-1}},
+      {Format("(<>I3)"), {1}, "", {0}},
+      {Format("(<>('a'))"), {}, "", {0}},
+      {Format("(<>/)"), {}, "", {0}},
+      {Format("(F<>.2)"), {1.0f}, "", {-3}},
+      {Format("(F6.<>)"), {1.0f}, "", {-1}},
   };
   for (const Case& c : cases) {
     open_unit(kUnit, "out.txt", {Status::Unknown});
-    RunError e = run_error([&] { write_formatted(kUnit, c.f, c.items); });
+    RunError e = run_error([&] { write_formatted(kUnit, c.f, c.items, c.computed); });
     EXPECT_EQ(e.status(), 68);
     EXPECT_EQ(e.report(), "zark: severe (68): variable format expression value error, unit 7, file " +
                               path_of("out.txt"));
@@ -163,12 +174,19 @@ TEST_F(FormatTest, ComputedValuesOutOfRangeAreError68) {
   }
 }
 
-TEST_F(FormatTest, FormatsThatCannotBeParsedFailWith62WhenRun) {
+TEST_F(FormatTest, ARunGivenTooFewOrTooManyComputedValuesIsError62) {
+  const Format f("(I<>, T<>, A)");
+  EXPECT_EQ(error_of(f, {1, "a"}, {3}), 62);
+  EXPECT_EQ(error_of(f, {1, "a"}, {3, 5, 7}), 62);
+  EXPECT_EQ(error_of(Format("(I3)"), {1}, {3}), 62);
+}
+
+TEST_F(FormatTest, TextFormatsThatCannotBeParsedFailWith62WhenRun) {
   const char* bad[] = {"I5", "(I5", "(Q5)", "('abc)", "(F10)", "(0I5)", "(9Hab)", "(T)",
-                       "(A, 'x'"};
+                       "(A, 'x'", "(TL4, 'x')", "(<>Hab)", "(I<)"};
   for (const char* src : bad) {
     SCOPED_TRACE(src);
-    Format f(src);  // parsing alone does not end the run
+    const Format f = Format::from_text(src);  // parsing alone does not end the run
     EXPECT_FALSE(f.ok());
     open_unit(kUnit, "out.txt", {Status::Unknown});
     RunError e = run_error([&] { write_formatted(kUnit, f, {1}); });
@@ -177,6 +195,26 @@ TEST_F(FormatTest, FormatsThatCannotBeParsedFailWith62WhenRun) {
     finish_units();
   }
 }
+
+// Formats written in the program are parsed when it is built: the checker
+// that the build runs rejects what the run would reject.
+static_assert(format_ok("(/, A, I<>)"));
+static_assert(format_ok("   ( a , 'x''y' , i3 ) (I5) junk"));
+static_assert(format_ok("(//,'    LOADING CASE NO. ', I2, /, 4X, 18(1H*)/)"));
+static_assert(format_ok("(1P, G14.6)"));
+static_assert(!format_ok("I5"));
+static_assert(!format_ok("(I5"));
+static_assert(!format_ok("(Q5)"));
+static_assert(!format_ok("('abc)"));
+static_assert(!format_ok("(F10)"));
+static_assert(!format_ok("(F10.2.1)"));
+static_assert(!format_ok("(0I5)"));
+static_assert(!format_ok("(9Hab)"));
+static_assert(!format_ok("(2P, G14.6)"));
+static_assert(!format_ok("(-1P, G14.6)"));
+static_assert(!format_ok("(I32768)"));
+static_assert(!format_ok("(T)"));
+static_assert(!format_ok("(A:3)"));
 
 TEST_F(FormatTest, DollarLeavesTheRecordOpenForTheNextStatement) {
   open_unit(kUnit, "out.txt", {Status::Unknown});
@@ -252,16 +290,16 @@ TEST_F(FormatTest, WrittenNumbersAbove32767AreSyntaxErrors) {
                        "(40000Habc)",      "(4 0 0 0 0 X)"};
   for (const char* src : bad) {
     SCOPED_TRACE(src);
-    Format f(src);
+    const Format f = Format::from_text(src);
     EXPECT_FALSE(f.ok());
     EXPECT_EQ(error_of(f, {-1.5f}), 62);
   }
 }
 
 TEST_F(FormatTest, ComputedDigitCountsAbove32767AreValueErrors) {
-  EXPECT_EQ(error_of(Format("(F10.<>)", {2147483647}), {1.0f}), 68);
-  EXPECT_EQ(error_of(Format("(G14.<>)", {32768}), {1.0f}), 68);
-  EXPECT_EQ(error_of(Format("(I5.<>)", {2147483647}), {-5}), 68);
+  EXPECT_EQ(error_of(Format("(F10.<>)"), {1.0f}, {2147483647}), 68);
+  EXPECT_EQ(error_of(Format("(G14.<>)"), {1.0f}, {32768}), 68);
+  EXPECT_EQ(error_of(Format("(I5.<>)"), {-5}, {2147483647}), 68);
 }
 
 TEST_F(FormatTest, FieldsAtTheBound) {

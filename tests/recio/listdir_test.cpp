@@ -66,6 +66,8 @@ TEST_F(ListReadTest, IntegersSeparatorsNullsRepeatsAndSlashes) {
       {"1 2*\n3", {1, kUnset, kUnset, 3}, "<eof>"},
       {"\t1\t2\r\n", {1, 2}, "<eof>"},
       {"+4 -0 -2147483648 2147483647", {4, 0, -2147483647 - 1, 2147483647}, "<eof>"},
+      // Ten digits and more, with leading zeros.
+      {"1234567890 0000000000000012 -00000000002147483648", {1234567890, 12, -2147483647 - 1}, "<eof>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.input)));
@@ -114,6 +116,7 @@ TEST_F(ListReadTest, InputErrorsEndTheRunWithTheirNumber) {
       {"1e39", true, 64},         {"3*x", false, 64},        {"0*5", false, 59},
       {"-1*5", false, 59},        {"1 2", false, 24},        {"", false, 24},
       {"\n\n", true, 24},
+      {"99999999999", false, 64}, {"000000000002147483648", false, 64},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);

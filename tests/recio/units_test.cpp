@@ -160,7 +160,7 @@ TEST_F(UnitsTest, AFailedRewriteLeavesTheOldFileWhole) {
   RunError e = run_error([&] {
     open_unit(1, "f.dat", {Status::Old});
     for (int i = 0; i < 3000; ++i) put_record(1, chunk);
-    write_formatted(1, Format("(Q)"), {});
+    write_formatted(1, Format::from_text("(Q)"), {});
   });
   EXPECT_EQ(e.status(), 62);
   finish_units();
@@ -203,7 +203,7 @@ TEST_F(UnitsTest, AppendAddsAfterTheExistingRecordsInPlace) {
   RunError e = run_error([&] {
     open_unit(2, "list.lst", append);
     put_record(2, "run 3");
-    write_formatted(2, Format("(Q)"), {});
+    write_formatted(2, Format::from_text("(Q)"), {});
   });
   EXPECT_EQ(e.status(), 62);
   finish_units();

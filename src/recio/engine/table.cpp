@@ -145,9 +145,9 @@ void write_direct(int unit, const float* rows, std::size_t count, const TableLay
 
 // The same lines through the format engine.
 void write_formatted_lines(int unit, const float* rows, std::size_t count, std::size_t n, const TableLayout& layout) {
-  const Format line("(I<>, T<>, A, T<>, A, :, T<>, A)",
-                    {layout.number_width, layout.columns[0], layout.columns[1], layout.columns[2]});
-  const Format g14_7("(G14.7)");
+  static const Format line("(I<>, T<>, A, T<>, A, :, T<>, A)");
+  static const Format g14_7("(G14.7)");
+  const int computed[] = {layout.number_width, layout.columns[0], layout.columns[1], layout.columns[2]};
   char texts[3][24];
   std::vector<FmtItem> items;
   for (std::size_t i = 0; i < count; ++i) {
@@ -160,7 +160,7 @@ void write_formatted_lines(int unit, const float* rows, std::size_t count, std::
       const std::string_view v(texts[j], sizeof texts[j]);
       items.emplace_back(v.substr(0, v.find_last_not_of(' ') + 1));
     }
-    write_formatted(unit, line, items);
+    write_formatted(unit, line, items, computed);
   }
 }
 

@@ -230,7 +230,8 @@ TEST_F(Engine, TableLinesAsTheFormatEngineWritesThem) {
       }
       const std::string want = file_of("plain.lst", [&] {
         const auto& c = l.layout.columns;
-        const Format line("(I<>, T<>, A, T<>, A, :, T<>, A)", {l.layout.number_width, c[0], c[1], c[2]});
+        const Format line("(I<>, T<>, A, T<>, A, :, T<>, A)");
+        const int computed[] = {l.layout.number_width, c[0], c[1], c[2]};
         for (std::size_t k = 0; k < static_cast<std::size_t>(l.rows); ++k) {
           float sum = 0.0f;
           for (std::size_t j = 0; j < n; ++j) sum += std::fabs(rows[k * n + j]);
@@ -242,7 +243,7 @@ TEST_F(Engine, TableLinesAsTheFormatEngineWritesThem) {
             texts.push_back(t.substr(0, t.find_last_not_of(' ') + 1));
           }
           for (const std::string& t : texts) items.emplace_back(t);
-          write_formatted(3, line, items);
+          write_formatted(3, line, items, computed);
         }
       });
       expect_same(file_of("table.lst", [&] { engine::write_table(3, rows, n, l.layout); }), want);
