@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/fixtures.h"
@@ -155,6 +157,24 @@ TEST(Terminal, KeysInterruptsAndSignalsAtThePromptsAndTheKeyWait) {
   }
 }
 
+// Under Wine a signal other than Ctrl-C ends the Wine process as a kill
+// would. The wineserver closes the dead process's files a moment after it is
+// gone, and only then deletes a new file that was marked to go on close:
+// wait for that, until no temporary is left or for at most 10 s (a whole one,
+// left between its last step and its rename, stays).
+void wait_for_wine_to_close_files(const Sandbox& sb) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto temporary_left = [&] {
+    for (const std::string& name : sb.list()) {
+      if (name.ends_with(".zark-tmp")) return true;
+    }
+    return false;
+  };
+  while (temporary_left() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 // An interrupt in the middle of a large run, while a new COMKOR.DAT or case
 // file is being written: the run ends at once, as interrupted; no temporary
 // file is left, COMKOR.DAT and the case files are their old or their whole
@@ -180,6 +200,7 @@ TEST(Terminal, InterruptsInTheMiddleOfALargeRun) {
     if (!t.wait_for_rewrite() || !act(t, {i.step})) continue;
     expect_end(t.wait_end(), -1, i.sig);
     if (under_wine()) t.wait_for_modes(true);  // see above
+    if (under_wine() && i.sig != SIGINT) wait_for_wine_to_close_files(sb);
     EXPECT_TRUE(same_modes(t.modes(), t.modes_before()));
     EXPECT_EQ(t.screen().find(kPressAnyKey), std::string::npos) << "the run was not interrupted in its middle";
     EXPECT_FALSE(sb.exists("kor32.pst"));
@@ -187,7 +208,8 @@ TEST(Terminal, InterruptsInTheMiddleOfALargeRun) {
     // Under Wine only Ctrl-C reaches the program; SIGTERM and SIGHUP end the
     // Wine process as a kill would, which may come between a whole new
     // file's last step under its temporary name and its rename (the next
-    // rewrite removes it).
+    // rewrite removes it); a partial one is gone once the wineserver has
+    // closed the dead process's files (waited for above).
     if (!under_wine() || i.sig == SIGINT) {
       EXPECT_EQ(left.temporaries, 0);
     }
