@@ -1,8 +1,8 @@
-// The stops of the run when working memory cannot be had: the load array P
-// (with its " ialoc=" console record first), the element end nodes NI and NF,
-// and A0, S0 and GM, and the node arrays ICOD and VNOD together. Each runs in
-// a child process whose address space is limited (to 1 GiB for the first), so
-// that an array of a little more cannot be created.
+// The allocators of the model's arrays and the stops of the run when working
+// memory cannot be had: the element end nodes NI and NF, A0, S0 and GM, and
+// the node arrays ICOD and VNOD together. Each stop runs in a child process
+// whose address space is limited (to 1 GiB for the first), so that an array
+// of a little more cannot be created.
 
 #include <gtest/gtest.h>
 
@@ -13,81 +13,36 @@
 #include <string>
 #include <vector>
 
-#include "loads/loads.h"
+#include "address_space.h"
 #include "model/model.h"
 #include "recio/recio.h"
 #include "recio/test_files.h"
 
 #include "sanitizers.h"
 #ifndef ZARK_ASAN
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/time.h>
-#include <unistd.h>
 #endif
 
 namespace zark {
 namespace {
 
-using testing_support::get_file;
 using testing_support::put_file;
 
 class AllocationTest : public testing_support::ScratchDir {};
-
-#ifndef ZARK_ASAN
-// Runs `step` with the console going to console.txt and at most 1 GiB of
-// address space; writes "console=<what the console got>;report=<the stop>;"
-// to the error output, CR and LF shown as <CR> and <LF>, and ends with the
-// stop's exit status (0 when nothing stopped).
-template <typename Step>
-[[noreturn]] void run_limited(Step step) {
-  const int fd = ::open("console.txt", O_CREAT | O_WRONLY | O_TRUNC, 0644);
-  ::dup2(fd, 1);
-  rlimit lim;
-  lim.rlim_cur = lim.rlim_max = rlim_t{1} << 30;
-  setrlimit(RLIMIT_AS, &lim);
-  int status = 0;
-  std::string report;
-  try {
-    step();
-  } catch (const RunError& e) {
-    status = e.status();
-    report = e.report();
-  }
-  finish_units();
-  std::string shown;
-  for (char c : get_file("console.txt") + ";report=" + report + ";") {
-    shown += c == '\r' ? std::string("<CR>") : c == '\n' ? std::string("<LF>") : std::string(1, c);
-  }
-  std::fprintf(stderr, "console=%s\n", shown.c_str());
-  std::_Exit(status);
-}
-#endif
 
 TEST_F(AllocationTest, StopMessagesOfTheArraysThatCannotBeHad) {
 #ifdef ZARK_ASAN
   GTEST_SKIP() << "the address-space limit does not work under the address sanitizer";
 #else
-  // 100 million nodes in three directions: 1.2 GB of loads.
-  EXPECT_EXIT(run_limited([] {
-                Model m;
-                m.NN = 100000000;
-                m.NDIM = 3;
-                std::vector<float> P;
-                allocate_loads(m, P);
-              }),
-              ::testing::ExitedWithCode(1),
-              "^console=  ialoc=          41<CR><LF>;report= \\*ZARK: Allocation Error: P;");
-
   // 300 million elements: NI alone needs 1.2 GB; nei.unf is not opened.
-  EXPECT_EXIT(run_limited([] {
+  EXPECT_EXIT(testing_support::run_in_1GiB([] {
                 Model m;
                 m.NN = 4;
                 m.NE = 300000000;
                 m.NDIM = 2;
-                m.G = -9.81f;
-                std::vector<float> GM;
-                compute_self_weight(m, GM, 3);
+                Elements el;
+                read_topology(m, el, 3);
               }),
               ::testing::ExitedWithCode(1), "^console=;report= \\*ZARK: Eroare alocare: NI,NF;");
 
@@ -95,15 +50,15 @@ TEST_F(AllocationTest, StopMessagesOfTheArraysThatCannotBeHad) {
   put_file("nei.unf", std::string("\0\0\0\0\0\0\0\0", 8) +
                           std::string("\x08\0\0\0\x01\0\0\0\x02\0\0\0\x08\0\0\0", 16) +
                           std::string("\x08\0\0\0\x02\0\0\0\x03\0\0\0\x08\0\0\0", 16));
-  EXPECT_EXIT(run_limited([] {
+  EXPECT_EXIT(testing_support::run_in_1GiB([] {
                 Model m;
                 m.NN = 300000000;
                 m.NE = 2;
                 m.NDIM = 2;
-                m.G = -9.81f;
-                m.LGR = {2, 0, 0, 0, 0};
+                Elements el;
                 std::vector<float> GM;
-                compute_self_weight(m, GM, 3);
+                read_topology(m, el, 3);
+                read_geometry(m, el, GM, 3);
               }),
               ::testing::ExitedWithCode(1), "^console=;report= \\*ZARK: Allocation Error: A0,S0,GM;");
 #endif
