@@ -293,7 +293,7 @@ TEST(Fault, ElementCountBeyondTheFile) {
   Sandbox sb;
   write_small_model(sb);
   Comkor c = small_comkor();
-  c.counts = "4 0 0 500000000 2 0 0";  // NI, NF, A0, S0: 2 GB each
+  c.counts = "4 0 0 500000000 2 0 0";  // NI, NF, A0, S0: 2 GB each, within the memory given
   c.LGR = "500000000 0 0 0 0";
   sb.write("COMKOR.DAT", c.text());
   RunResult o = run_limited(sb, {"frame.inc"}, {});

@@ -36,6 +36,12 @@ namespace pf = zark::platform;
 
 static_assert(std::endian::native == std::endian::little, "the data files are little-endian");
 
+// Set once, before any test starts and before any run: every program started
+// from here inherits it.
+[[maybe_unused]] const bool kMemoryGiven = [] {
+  return ::setenv("ZARK_AVAILABLE_MEMORY", std::to_string(kGivenMemory).c_str(), 1) == 0;
+}();
+
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 std::vector<std::string> split_words(std::string_view s) {

@@ -35,6 +35,11 @@
 // The program inherits the environment, so WINEPREFIX, WINEDEBUG and the like
 // set for the test program reach Wine (.ci/wine-setup.sh sets them up).
 //
+// Memory. Every run is given kGivenMemory (8 GiB) as the memory it can still
+// have (ZARK_AVAILABLE_MEMORY, which the program's allocators check large
+// arrays against in place of the machine's free memory), so that a model that
+// needs more is refused, and one that needs less is not, on every machine.
+//
 // Paths. Under Wine the program sees the host path /tmp/x/work as
 // Z:\tmp\x\work (Wine's default drive Z: is the host's root). program_path()
 // turns a host path into the path the program sees: unchanged natively; "Z:"
@@ -64,6 +69,9 @@ struct RunResult {
   bool killed = false;     // ended by the SIGKILL of RunLimits::kill_after
   long max_rss_kib = 0;    // the most memory the process held
 };
+
+// The available memory every run is given (see the file comment).
+constexpr std::uint64_t kGivenMemory = std::uint64_t{8} << 30;
 
 // Conditions of a run beyond its standard input, for the fault tests.
 struct RunLimits {

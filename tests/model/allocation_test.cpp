@@ -2,7 +2,8 @@
 // memory cannot be had: the element end nodes NI and NF, A0, S0 and GM, and
 // the node arrays ICOD and VNOD together. Each stop runs in a child process
 // whose address space is limited (to 1 GiB for the first), so that an array
-// of a little more cannot be created.
+// of a little more cannot be created, and with a figure of available memory
+// given by the test, never the machine's.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "address_space.h"
+#include "memory_limits.h"
 #include "model/model.h"
 #include "recio/recio.h"
 #include "recio/test_files.h"
@@ -35,32 +36,39 @@ TEST_F(AllocationTest, StopMessagesOfTheArraysThatCannotBeHad) {
 #ifdef ZARK_ASAN
   GTEST_SKIP() << "the address-space limit does not work under the address sanitizer";
 #else
-  // 300 million elements: NI alone needs 1.2 GB; nei.unf is not opened.
-  EXPECT_EXIT(testing_support::run_in_1GiB([] {
-                Model m;
-                m.NN = 4;
-                m.NE = 300000000;
-                m.NDIM = 2;
-                Elements el;
-                read_topology(m, el, 3);
-              }),
-              ::testing::ExitedWithCode(1), "^console=;report= \\*ZARK: Eroare alocare: NI,NF;");
-
-  // Two elements, 300 million nodes: GM needs 1.2 GB once nei.unf is read.
+  // Either the memory figure refuses an array beforehand (1 GiB left) or the
+  // system refuses it when it is made (1 TiB left, but the address space
+  // ends at 1 GiB): the same stop.
+  using testing_support::kGiB;
   put_file("nei.unf", std::string("\0\0\0\0\0\0\0\0", 8) +
                           std::string("\x08\0\0\0\x01\0\0\0\x02\0\0\0\x08\0\0\0", 16) +
                           std::string("\x08\0\0\0\x02\0\0\0\x03\0\0\0\x08\0\0\0", 16));
-  EXPECT_EXIT(testing_support::run_in_1GiB([] {
-                Model m;
-                m.NN = 300000000;
-                m.NE = 2;
-                m.NDIM = 2;
-                Elements el;
-                std::vector<float> GM;
-                read_topology(m, el, 3);
-                read_geometry(m, el, GM, 3);
-              }),
-              ::testing::ExitedWithCode(1), "^console=;report= \\*ZARK: Allocation Error: A0,S0,GM;");
+  for (std::uint64_t available : {kGiB, 1024 * kGiB}) {
+    SCOPED_TRACE(available);
+    // 300 million elements: NI alone needs 1.2 GB; nei.unf is not opened.
+    EXPECT_EXIT(testing_support::run_in_1GiB(available, [] {
+                  Model m;
+                  m.NN = 4;
+                  m.NE = 300000000;
+                  m.NDIM = 2;
+                  Elements el;
+                  read_topology(m, el, 3);
+                }),
+                ::testing::ExitedWithCode(1), "^console=;report= \\*ZARK: Eroare alocare: NI,NF;");
+
+    // Two elements, 300 million nodes: GM needs 1.2 GB once nei.unf is read.
+    EXPECT_EXIT(testing_support::run_in_1GiB(available, [] {
+                  Model m;
+                  m.NN = 300000000;
+                  m.NE = 2;
+                  m.NDIM = 2;
+                  Elements el;
+                  std::vector<float> GM;
+                  read_topology(m, el, 3);
+                  read_geometry(m, el, GM, 3);
+                }),
+                ::testing::ExitedWithCode(1), "^console=;report= \\*ZARK: Allocation Error: A0,S0,GM;");
+  }
 #endif
 }
 
@@ -74,12 +82,15 @@ TEST_F(AllocationTest, NodeArraysThatFitOnlyOneByOneAreRefusedAtOnce) {
 #ifdef ZARK_ASAN
   GTEST_SKIP() << "the address-space limit does not work under the address sanitizer";
 #else
-  const std::uint64_t array = platform::available_memory() / 4 * 3;  // bytes of each array
-  const std::uint64_t nn = array / 12;                                // three directions
-  if (nn > 2147483647u || nn < 10000000u) GTEST_SKIP() << "no node count fits this machine's memory";
+  // 2 GiB left; each array takes 1.5 GiB. A program that made ICOD anyway
+  // would show a peak of 1536 MiB or more.
+  const std::uint64_t available = 2 * testing_support::kGiB;
+  const std::uint64_t array = available / 4 * 3;  // bytes of each array
+  const std::uint64_t nn = array / 12;            // three directions
   put_file("COMKOR.DAT", std::to_string(nn) + " 0 0 0 3 0 0\r\n");
   EXPECT_EXIT(
       [&] {
+        testing_support::give_available_memory(available);
         rlimit lim;
         lim.rlim_cur = lim.rlim_max = array + (std::uint64_t{512} << 20);
         setrlimit(RLIMIT_AS, &lim);
