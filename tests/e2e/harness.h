@@ -77,7 +77,8 @@ constexpr std::uint64_t kGivenMemory = std::uint64_t{8} << 30;
 struct RunLimits {
   std::uint64_t address_space = 0;           // RLIMIT_AS in bytes; 0: none
   std::chrono::microseconds kill_after{-1};  // SIGKILL this long after the start; negative: never
-  bool as_nobody = false;                    // run as user and group 65534
+  bool as_nobody = false;                    // run as user and group 65534: a copy of the program in a
+                                             // fresh directory under /tmp that every user may enter
   const char* stdin_device = nullptr;        // standard input read from this device (any Stdin kind ignored)
   bool stdout_reader_gone = false;           // standard output a pipe whose reading end is already closed
 };

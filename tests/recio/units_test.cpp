@@ -10,6 +10,9 @@
 #include <set>
 #include <string>
 
+#include <grp.h>
+#include <unistd.h>
+
 #include "recio/error.h"
 #include "recio/format.h"
 #include "recio/listdir.h"
@@ -268,20 +271,39 @@ TEST_F(UnitsTest, OperatingSystemFailuresAre30And38And39) {
   }
 }
 
+// A file that may not be written is not rewritten, neither in place nor by a
+// new file renamed over it: the directory is open to the writer, only the
+// file's mode stands in the way. Root may write any file, so as root the
+// attempt is made as user nobody, in a child process.
 TEST_F(UnitsTest, AReadOnlyFileIsNotRewritten) {
   put_file("ro.dat", "keep\r\n");
   fs::permissions("ro.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  if (std::FILE* f = std::fopen("ro.dat", "r+")) {
-    std::fclose(f);
-    GTEST_SKIP() << "permissions are not enforced for this user";
-  }
-  RunError e = run_error([] {
-    open_unit(1, "ro.dat", {Status::Old});
-    put_record(1, "new");
-    close_unit(1);
-  });
-  EXPECT_EQ(e.status(), 30);
-  finish_units();
+  fs::permissions(".", fs::perms::all);
+  const bool root = ::geteuid() == 0;
+  const std::string path = path_of("ro.dat");
+  EXPECT_EXIT(
+      [&] {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+          std::fprintf(stderr, "cannot become user nobody\n");
+          std::_Exit(126);
+        }
+        if (::access(path.c_str(), R_OK) != 0) {
+          std::fprintf(stderr, "%s cannot be reached by this user\n", path.c_str());
+          std::_Exit(126);
+        }
+        int status = 0;
+        try {
+          open_unit(1, "ro.dat", {Status::Old});
+          put_record(1, "new");
+          close_unit(1);
+        } catch (const RunError& e) {
+          status = e.status();
+          std::fprintf(stderr, "%s\n", e.report().c_str());
+        }
+        finish_units();
+        std::_Exit(status);
+      }(),
+      ::testing::ExitedWithCode(30), "^zark: severe \\(30\\): open failure, unit 1, file ");
   EXPECT_EQ(get_file("ro.dat"), "keep\r\n");
   EXPECT_EQ(names(), std::set<std::string>{"ro.dat"});
 }
