@@ -20,6 +20,7 @@ export LSAN_OPTIONS="log_path=$logs/lsan"
 
 status=0
 ctest --preset sanitize -j2 </dev/null || status=$?
+bash tools/skipped-tests.sh build/sanitize
 
 if compgen -G "$logs/*" >/dev/null; then
   echo "== sanitizer reports:"

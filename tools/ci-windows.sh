@@ -59,6 +59,7 @@ export ZARK_LAUNCHER="$ZARK_WINE $exe"
 log="$native/wine-e2e.log"
 status=0
 timeout 1800 ctest --test-dir "$native" -R '^e2e\.' -j2 --output-on-failure 2>&1 | tee "$log" || status=$?
+bash "$root/tools/skipped-tests.sh" "$native"
 # A few host-side checks skip themselves under Wine (file modes, signals,
 # address-space limits); the tests of what only Windows has must run.
 if ((status == 0)) && grep -E '^[[:space:]]*[0-9]+ - e2e\.Windows\..*\(Skipped\)' "$log"; then

@@ -78,7 +78,10 @@ LocalTime local_time();
 // pages are first written; the callers that create large arrays ask here
 // first. POSIX: MemAvailable plus SwapFree from /proc/meminfo. UINT64_MAX
 // where the system does not tell, and on Windows, whose allocations fail at
-// once when the memory cannot be committed.
+// once when the memory cannot be committed. A figure in bytes given in the
+// environment variable ZARK_AVAILABLE_MEMORY stands in for the system's
+// everywhere: the tests give their runs a figure of their own, so that what
+// they check does not depend on what the machine has free at the moment.
 std::uint64_t available_memory();
 
 // A hint that [p, p + bytes), memory not yet written, will be written whole:

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/console_input.h"
+#include "platform/given_memory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -263,6 +264,7 @@ LocalTime local_time() {
 }
 
 std::uint64_t available_memory() {
+  if (const std::optional<std::uint64_t> given = given_available_memory()) return *given;
   constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
   int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return kUnknown;  // not Linux: nothing to ask

@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/console_input.h"
+#include "platform/given_memory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -281,7 +282,7 @@ LocalTime local_time() {
 
 // Windows commits memory when it is allocated: an allocation that cannot be
 // had fails there and then, so there is nothing to ask beforehand.
-std::uint64_t available_memory() { return ~std::uint64_t{0}; }
+std::uint64_t available_memory() { return given_available_memory().value_or(~std::uint64_t{0}); }
 
 // Large pages on Windows need a privilege that users do not hold.
 void advise_large_pages(void*, std::size_t) {}

@@ -142,6 +142,7 @@ TEST(BadInput, ComkorDat) {
            64, conversion + "  record 2, column 3: 1 1e39 0\r\n", Left::Everything},
           {"binary garbage", std::string("\0\xff\x1b[2J\x01garbage\r\n", 15), 64,
            conversion + std::string("  record 1, column 1: ?\xff?[2J?garbage\r\n"), Left::Everything},
+          // 51 GB of node arrays, far beyond the memory the run is given.
           {"NN of 2147483647 in three directions",
            comkor_with([](Comkor& c) { c.counts = "2147483647 0 0 3 3 0 0"; }), 41,
            "zark: severe (41): insufficient virtual memory\r\n"

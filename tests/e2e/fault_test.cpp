@@ -148,7 +148,7 @@ TEST(Fault, AConsoleNobodyReadsEndsTheRunWithItsReport) {
 
 // A case file that may not be written: the run ends when it comes to it, and
 // the file keeps its content. Root may write any file, so as root the
-// program runs as user nobody.
+// program runs as user nobody (a copy that nobody can reach, see RunLimits).
 TEST(Fault, ReadOnlyCaseFile) {
   if (under_wine()) GTEST_SKIP() << "file modes and users are the host's, not the program's";
   Sandbox sb;
@@ -171,8 +171,7 @@ TEST(Fault, ReadOnlyCaseFile) {
   RunLimits lim;
   lim.as_nobody = root;
   RunResult o = run_limited(sb, {"frame.inc"}, lim);
-  if (o.status == 126 || o.status == 127) GTEST_SKIP() << "the program cannot be started as user nobody here";
-  EXPECT_EQ(o.status, 30);
+  EXPECT_EQ(o.status, 30) << o.err;
   expect_error_output(o.err, expand(sb, "zark: severe (30): open failure, unit 3, file {W:1.unf}\r\n"
                                         "  Permission denied\r\n"));
   check_left(sb, before, Left::NoCase);
@@ -293,7 +292,7 @@ TEST(Fault, ElementCountBeyondTheFile) {
   Sandbox sb;
   write_small_model(sb);
   Comkor c = small_comkor();
-  c.counts = "4 0 0 500000000 2 0 0";  // NI, NF, A0, S0: 2 GB each
+  c.counts = "4 0 0 500000000 2 0 0";  // NI, NF, A0, S0: 2 GB each, within the memory given
   c.LGR = "500000000 0 0 0 0";
   sb.write("COMKOR.DAT", c.text());
   RunResult o = run_limited(sb, {"frame.inc"}, {});

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +37,12 @@ namespace fs = std::filesystem;
 namespace pf = zark::platform;
 
 static_assert(std::endian::native == std::endian::little, "the data files are little-endian");
+
+// Set once, before any test starts and before any run: every program started
+// from here inherits it.
+[[maybe_unused]] const bool kMemoryGiven = [] {
+  return ::setenv("ZARK_AVAILABLE_MEMORY", std::to_string(kGivenMemory).c_str(), 1) == 0;
+}();
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -135,6 +143,56 @@ bool drain(int fd, std::string& to) {
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
+}
+
+// A copy of the program, for a run as user nobody, in a fresh directory
+// under /tmp that every user may enter: the build tree may lie where only its
+// owner can reach it (a clone under /root, mode 700). Removed with the object.
+class ProgramForAll {
+ public:
+  explicit ProgramForAll(const std::string& program) {
+    std::string tmpl = "/tmp/zark-program-XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) {
+      ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+      return;
+    }
+    dir_ = tmpl;
+    std::error_code ec;
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(dir_, open, ec);
+    if (!ec) fs::copy_file(program, dir_ + "/zark", ec);
+    if (!ec) fs::permissions(dir_ + "/zark", open, ec);
+    if (ec) {
+      ADD_FAILURE() << "a copy of " << program << " in " << dir_ << ": " << ec.message();
+      return;
+    }
+    path_ = dir_ + "/zark";
+  }
+  ~ProgramForAll() {
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+  ProgramForAll(const ProgramForAll&) = delete;
+  ProgramForAll& operator=(const ProgramForAll&) = delete;
+
+  // The copy; empty when it could not be made.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string dir_, path_;
+};
+
+// The first directory on the way to `path` (itself included when it is one)
+// that users other than its owner may not enter; empty when there is none.
+std::string closed_to_others(const std::string& path) {
+  std::string closed;
+  for (fs::path p = fs::path(path); !p.empty(); p = p.parent_path()) {
+    struct stat st{};
+    if (::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IXOTH) == 0) closed = p.string();
+    if (p == p.root_path()) break;
+  }
+  return closed;
 }
 
 }  // namespace
@@ -254,6 +312,25 @@ RunResult Sandbox::run(Stdin kind, const std::vector<std::string>& args, std::st
                        int timeout_seconds, const RunLimits& limits) const {
   RunResult r;
   std::vector<std::string> words = launcher_words();
+  // User nobody runs a copy of the program that it can reach, in a sandbox
+  // that it can reach: anything else is a fault of the test's set-up.
+  std::optional<ProgramForAll> copy;
+  if (limits.as_nobody) {
+    if (under_wine()) {
+      ADD_FAILURE() << "a run as user nobody runs the native program only";
+      return r;
+    }
+    copy.emplace(words.front());
+    if (copy->path().empty()) return r;
+    words.front() = copy->path();
+    for (const std::string& p : {copy->path(), start_, work_}) {
+      const std::string closed = closed_to_others(p);
+      if (!closed.empty()) {
+        ADD_FAILURE() << "user nobody cannot reach " << p << ": " << closed << " is closed to other users";
+        return r;
+      }
+    }
+  }
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());

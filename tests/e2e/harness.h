@@ -35,6 +35,11 @@
 // The program inherits the environment, so WINEPREFIX, WINEDEBUG and the like
 // set for the test program reach Wine (.ci/wine-setup.sh sets them up).
 //
+// Memory. Every run is given kGivenMemory (8 GiB) as the memory it can still
+// have (ZARK_AVAILABLE_MEMORY, which the program's allocators check large
+// arrays against in place of the machine's free memory), so that a model that
+// needs more is refused, and one that needs less is not, on every machine.
+//
 // Paths. Under Wine the program sees the host path /tmp/x/work as
 // Z:\tmp\x\work (Wine's default drive Z: is the host's root). program_path()
 // turns a host path into the path the program sees: unchanged natively; "Z:"
@@ -65,11 +70,15 @@ struct RunResult {
   long max_rss_kib = 0;    // the most memory the process held
 };
 
+// The available memory every run is given (see the file comment).
+constexpr std::uint64_t kGivenMemory = std::uint64_t{8} << 30;
+
 // Conditions of a run beyond its standard input, for the fault tests.
 struct RunLimits {
   std::uint64_t address_space = 0;           // RLIMIT_AS in bytes; 0: none
   std::chrono::microseconds kill_after{-1};  // SIGKILL this long after the start; negative: never
-  bool as_nobody = false;                    // run as user and group 65534
+  bool as_nobody = false;                    // run as user and group 65534: a copy of the program in a
+                                             // fresh directory under /tmp that every user may enter
   const char* stdin_device = nullptr;        // standard input read from this device (any Stdin kind ignored)
   bool stdout_reader_gone = false;           // standard output a pipe whose reading end is already closed
 };

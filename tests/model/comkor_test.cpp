@@ -18,6 +18,7 @@
 #include "recio/test_files.h"
 #include "recio/units.h"
 
+#include "memory_limits.h"
 #include "sanitizers.h"
 #ifndef ZARK_ASAN
 #include <sys/resource.h>
@@ -357,10 +358,11 @@ TEST_F(ComkorTest, MissingFileIsNotFoundForTheReaderAndTheWriter) {
 }
 
 #ifndef ZARK_ASAN
-// Reads COMKOR.DAT in an address space of 1 GiB, in a death test's child:
-// ends the process with the run's status (0 when the file reads), its report
-// on the error output.
+// Reads COMKOR.DAT in an address space of 1 GiB, with 2 GiB given as the
+// available memory, in a death test's child: ends the process with the run's
+// status (0 when the file reads), its report on the error output.
 [[noreturn]] void read_comkor_in_1GiB() {
+  testing_support::give_available_memory(2 * testing_support::kGiB);
   rlimit lim;
   lim.rlim_cur = lim.rlim_max = rlim_t{1} << 30;
   setrlimit(RLIMIT_AS, &lim);
@@ -391,8 +393,9 @@ TEST_F(ComkorTest, ValueArrayThatCannotBeHadIsReportedAfterTheCodeRows) {
 #ifdef ZARK_ASAN
   GTEST_SKIP() << "the address-space limit does not work under the address sanitizer";
 #else
-  // 600 MB for each node array under a 1 GiB address space: ICOD is had,
-  // VNOD is not. A fault in the code rows comes first, else error 41.
+  // 600 MB for each node array under a 1 GiB address space: both fit into
+  // the memory left, ICOD is had, VNOD is not. A fault in the code rows comes
+  // first, else error 41.
   struct Case {
     std::string rows;
     int status;

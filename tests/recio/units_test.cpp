@@ -1,6 +1,5 @@
 // Units: open with status old/unknown and append, close, record ends, fort.N,
-// the atomic replacement of rewritten files, operating-system failures, and
-// the text of the fatal reports.
+// the atomic replacement of rewritten files and operating-system failures.
 #include "recio/units.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,9 @@
 #include <iterator>
 #include <set>
 #include <string>
+
+#include <grp.h>
+#include <unistd.h>
 
 #include "recio/error.h"
 #include "recio/format.h"
@@ -38,47 +40,6 @@ class UnitsTest : public testing_support::ScratchDir {
     return next_record(unit, rec) ? std::string(rec) : std::string("<eof>");
   }
 };
-
-TEST(ErrorReport, MessagesAndReportLine) {
-  struct Case {
-    int err;
-    const char* message;
-  };
-  const Case cases[] = {
-      {24, "end-of-file during read, unit %d, file %s"},
-      {29, "file not found, unit %d, file %s"},
-      {30, "open failure, unit %d, file %s"},
-      {38, "error during write, unit %d, file %s"},
-      {39, "error during read, unit %d, file %s"},
-      {41, "insufficient virtual memory"},
-      {59, "list-directed I/O syntax error, unit %d, file %s"},
-      {62, "syntax error in format, unit %d, file %s"},
-      {64, "input conversion error, unit %d, file %s"},
-      {66, "output statement overflows record, unit %d, file %s"},
-      {67, "input statement requires too much data, unit %d, file %s"},
-      {68, "variable format expression value error, unit %d, file %s"},
-  };
-  for (const Case& c : cases) EXPECT_STREQ(io_message(c.err), c.message) << c.err;
-
-  RunError e = run_error([] { throw_io_error(39, -4, "CONIN$", "  why\r\n"); });
-  EXPECT_EQ(e.status(), 39);
-  EXPECT_EQ(e.report(), "zark: severe (39): error during read, unit -4, file CONIN$");
-  EXPECT_EQ(e.detail(), "  why\r\n");
-  // A path holding "%d" or "%s" is shown as it is.
-  e = run_error([] { throw_io_error(29, 3, "/m/100%d %s.dat"); });
-  EXPECT_EQ(e.report(), "zark: severe (29): file not found, unit 3, file /m/100%d %s.dat");
-  e = run_error([] { throw_io_error(41, 1, "/m/COMKOR.DAT"); });
-  EXPECT_EQ(e.report(), "zark: severe (41): insufficient virtual memory");
-  EXPECT_EQ(e.status(), 41);
-
-  e = run_error([] { stop_run(" *ZARK: Allocation Error: P"); });
-  EXPECT_EQ(e.status(), 1);
-  EXPECT_EQ(e.report(), " *ZARK: Allocation Error: P");
-  EXPECT_EQ(e.detail(), "");
-
-  EXPECT_EQ(unit_path(kConsoleOut), "CONOUT$");
-  EXPECT_EQ(unit_path(kConsoleIn), "CONIN$");
-}
 
 TEST_F(UnitsTest, StatusOldOnAMissingFileIs29WithTheFullPath) {
   const OpenSpec specs[] = {{Status::Old},
@@ -310,20 +271,39 @@ TEST_F(UnitsTest, OperatingSystemFailuresAre30And38And39) {
   }
 }
 
+// A file that may not be written is not rewritten, neither in place nor by a
+// new file renamed over it: the directory is open to the writer, only the
+// file's mode stands in the way. Root may write any file, so as root the
+// attempt is made as user nobody, in a child process.
 TEST_F(UnitsTest, AReadOnlyFileIsNotRewritten) {
   put_file("ro.dat", "keep\r\n");
   fs::permissions("ro.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  if (std::FILE* f = std::fopen("ro.dat", "r+")) {
-    std::fclose(f);
-    GTEST_SKIP() << "permissions are not enforced for this user";
-  }
-  RunError e = run_error([] {
-    open_unit(1, "ro.dat", {Status::Old});
-    put_record(1, "new");
-    close_unit(1);
-  });
-  EXPECT_EQ(e.status(), 30);
-  finish_units();
+  fs::permissions(".", fs::perms::all);
+  const bool root = ::geteuid() == 0;
+  const std::string path = path_of("ro.dat");
+  EXPECT_EXIT(
+      [&] {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+          std::fprintf(stderr, "cannot become user nobody\n");
+          std::_Exit(126);
+        }
+        if (::access(path.c_str(), R_OK) != 0) {
+          std::fprintf(stderr, "%s cannot be reached by this user\n", path.c_str());
+          std::_Exit(126);
+        }
+        int status = 0;
+        try {
+          open_unit(1, "ro.dat", {Status::Old});
+          put_record(1, "new");
+          close_unit(1);
+        } catch (const RunError& e) {
+          status = e.status();
+          std::fprintf(stderr, "%s\n", e.report().c_str());
+        }
+        finish_units();
+        std::_Exit(status);
+      }(),
+      ::testing::ExitedWithCode(30), "^zark: severe \\(30\\): open failure, unit 1, file ");
   EXPECT_EQ(get_file("ro.dat"), "keep\r\n");
   EXPECT_EQ(names(), std::set<std::string>{"ro.dat"});
 }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -133,6 +135,47 @@ TEST(Platform, LocalTimeFieldsAreInRange) {
   EXPECT_TRUE(t.minute >= 0 && t.minute <= 59);
   EXPECT_TRUE(t.second >= 0 && t.second <= 60);
   EXPECT_TRUE(t.millisecond >= 0 && t.millisecond <= 999);
+}
+
+// A figure given in ZARK_AVAILABLE_MEMORY stands in for the system's when it
+// is decimal digits alone; anything else is passed over and the system is
+// asked, as without the variable.
+TEST(Platform, AvailableMemoryIsTheFigureGivenInTheEnvironment) {
+  const char* name = "ZARK_AVAILABLE_MEMORY";
+  const char* before = std::getenv(name);
+  const std::string saved = before != nullptr ? before : "";
+  struct Case {
+    const char* text;
+    std::uint64_t given;  // 0 with `taken` false: the system's figure
+    bool taken;
+  };
+  const Case cases[] = {
+      {"8589934592", std::uint64_t{8} << 30, true},
+      {"0", 0, true},
+      {"18446744073709551615", ~std::uint64_t{0}, true},
+      {"", 0, false},
+      {"12x", 0, false},
+      {" 12", 0, false},
+      {"-12", 0, false},
+      {"18446744073709551616", 0, false},  // beyond 64 bits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("[") + c.text + "]");
+    ::setenv(name, c.text, 1);
+    const std::uint64_t got = pf::available_memory();
+    if (c.taken) {
+      EXPECT_EQ(got, c.given);
+    } else {
+      EXPECT_NE(got, 0u);
+      EXPECT_NE(got, 12u);
+      EXPECT_NE(got, ~std::uint64_t{0});  // Linux tells; /proc/meminfo is read
+    }
+  }
+  if (before != nullptr) {
+    ::setenv(name, saved.c_str(), 1);
+  } else {
+    ::unsetenv(name);
+  }
 }
 
 TEST_F(PlatformDir, OpenFailuresTellNotFoundFromOtherReasons) {
