@@ -38,7 +38,7 @@ bool read_case_section(Model& m, const Texts& t, CaseState& st, std::vector<floa
   list_read(u, {m.KTIP, m.ICOR, m.IM, m.LNIP});
   m.NERR = 0;
   st.NLNOD = 0;
-  const std::size_t ndim = static_cast<std::size_t>(m.NDIM > 0 ? m.NDIM : 0);
+  const std::size_t ndim = as_size(m.NDIM);
   for (;;) {
     // A record that cannot be read as a group ends the groups; it is consumed.
     if (list_read_or_error(u, {st.K1, st.K2, std::span<float>(st.PVAL.data(), ndim)}) != 0) break;

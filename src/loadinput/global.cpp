@@ -7,14 +7,6 @@
 namespace zark {
 namespace {
 
-// "(" + unit name without its trailing blanks + suffix.
-std::string unit_text(const text<20>& unit, const char* suffix) {
-  std::string t = "(";
-  t += unit.trimmed();
-  t += suffix;
-  return t;
-}
-
 // The text of a real number as the reports show it: an internal write under
 // `fmt` into 24 characters, shortened by COMPACT, trailing blanks dropped.
 std::string compact_text(const Format& fmt, float x) {
@@ -41,7 +33,7 @@ void write_report(const Model& m, const Texts& t) {
   write_formatted(u, kIterations, {t.iteration_limit, m.LNIT}, {NDIG(m.LNIT)});
   write_formatted(u, kTest, {m.KOD == 0 ? t.test_on_displacements : t.test_on_right_hand_sides, m.KOD});
   write_formatted(u, kTolerance,
-                  {t.tolerance, compact_text(kEpsText, m.EPS), unit_text(m.KOD == 0 ? m.UNITL : m.UNITF, ")")});
+                  {t.tolerance, compact_text(kEpsText, m.EPS), unit_text(m.KOD == 0 ? m.UNITL : m.UNITF)});
   if (m.G == 0.0f) return;  // no self-weight, no gravity line (a NaN gets its line)
   const char* axis = m.NDIM == 2 ? "Y" : m.NDIM == 3 ? "Z" : " ";
   write_formatted(u, kGravity,
@@ -50,6 +42,13 @@ void write_report(const Model& m, const Texts& t) {
 }
 
 }  // namespace
+
+std::string unit_text(const text<20>& unit, std::string_view suffix) {
+  std::string t = "(";
+  t += unit.trimmed();
+  t += suffix;
+  return t;
+}
 
 void read_global_section(Model& m, const Texts& t) {
   const int u = kLoadingUnit;

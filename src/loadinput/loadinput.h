@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "loadinput/texts.h"
@@ -40,5 +42,12 @@ bool read_case_section(Model& m, const Texts& t, CaseState& st, std::vector<floa
 // loaded nodes) to the listing.
 void report_case(const Model& m, const Texts& t, std::int32_t ICASE, std::int32_t NLNOD,
                  const std::vector<float>& P);
+
+// A unit as the listing shows it: "(", the unit's name without its trailing
+// blanks, then `suffix`.
+//
+//   unit_text("kN   ")           -> "(kN)"
+//   unit_text("m    ", "/sec2)") -> "(m/sec2)"
+std::string unit_text(const text<20>& unit, std::string_view suffix = ")");
 
 }  // namespace zark

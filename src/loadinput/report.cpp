@@ -23,13 +23,10 @@ void report_case(const Model& m, const Texts& t, std::int32_t ICASE, std::int32_
   if (m.LNIP != 0) write_formatted(u, kCountLine, {t.plastic_limit, m.LNIP}, {NDIG(m.LNIP)});
   const int d = NDIG(m.NN);
   write_formatted(u, kCountLine, {t.loaded_nodes, NLNOD}, {d});
-  std::string unit_text = "(";
-  unit_text += m.UNITF.trimmed();
-  unit_text += ")";
   static const Format kListingHeader("(T3, A, T<>, A, A)");
-  write_formatted(u, kListingHeader, {t.node_word, m.NDIM == 3 ? t.directions_3d : t.directions_2d, unit_text},
-                  {d + 7});
-  if (m.NN <= 0 || m.NDIM <= 0) return;
+  write_formatted(u, kListingHeader,
+                  {t.node_word, m.NDIM == 3 ? t.directions_3d : t.directions_2d, unit_text(m.UNITF)}, {d + 7});
+  if (m.node_entries() == 0) return;
 
   // The loaded nodes: one line per node whose loads are not all zero (the
   // sum of their absolute values is not 0; a NaN makes it not 0), with the
@@ -37,7 +34,7 @@ void report_case(const Model& m, const Texts& t, std::int32_t ICASE, std::int32_
   // number k and the texts of P(k, 1..NDIM), each the internal write (G14.7)
   // into a text of 24 characters shortened by COMPACT, without its trailing
   // blanks. Millions of lines: the output engine lays them out.
-  engine::write_table(u, P, static_cast<std::size_t>(m.NDIM), {d + 3, {d + 7, d + 23, d + 40}});
+  engine::write_table(u, P, as_size(m.NDIM), {d + 3, {d + 7, d + 23, d + 40}});
 }
 
 }  // namespace zark
