@@ -129,9 +129,9 @@ void read_comkor(Model& m, int unit) {
 }
 
 void write_comkor(const Model& m, int unit) {
-  OpenSpec spec{Status::Old};
-  spec.sync_on_close = true;
-  open_unit(unit, kComkor, spec);
+  OpenOptions options{Status::Old};
+  options.sync_on_close = true;
+  open_unit(unit, kComkor, options);
   write_node_rows(m, unit);
   list_write(unit, {m.IS1, m.IS2, m.IS3, m.IS4, m.NERR});
   list_write(unit, {std::span<const float>(m.PG1), std::span<const float>(m.PG2),

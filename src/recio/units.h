@@ -35,7 +35,8 @@ enum class Status { Old, Unknown };          // must exist / created when missin
 enum class Form { Formatted, Unformatted };
 enum class Access { Sequential, Append };    // Append: positioned at the end
 
-struct OpenSpec {
+// How a unit is opened: the file's status, its form, where writing starts.
+struct OpenOptions {
   Status status = Status::Old;
   Form form = Form::Formatted;
   Access access = Access::Sequential;
@@ -43,7 +44,7 @@ struct OpenSpec {
 };
 
 // Opens `unit` on the file `name` (leading and trailing blanks do not count).
-void open_unit(int unit, std::string_view name, OpenSpec spec);
+void open_unit(int unit, std::string_view name, OpenOptions options);
 // Ends the connection; a rewritten file replaces the old one now.
 void close_unit(int unit);
 // At the end of the run, normal or not: everything written in place is
