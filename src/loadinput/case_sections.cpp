@@ -1,4 +1,5 @@
-// The case sections of the loading file: codes record, load groups, end record.
+// The loading file's case sections: codes record, load groups, end record;
+// a rejected group and a case left off are reported as they are read.
 #include <span>
 
 #include "loadinput/loadinput.h"
