@@ -384,18 +384,25 @@ bool ListRead::next_value(std::string_view& value, std::size_t& col, bool& null)
       null = false;
       return true;
     }
-    // r*c or r*: a repeat count (unsigned, at least 1), then the value or
-    // nothing (r nulls).
-    std::int32_t r;
-    if (star == 0 || tok[0] == '+' || tok[0] == '-' || !parse_int(tok.substr(0, star), r) || r <= 0) {
-      err_ = kErrListSyntax;
-      err_col_ = static_cast<int>(col);
-      return false;
-    }
-    repeat_value_ = tok.substr(star + 1);
-    repeat_col_ = col + star + 1;
-    repeat_left_ = r;
+    if (!start_repeat(tok, star, col)) return false;
   }
+}
+
+// r*c or r*, standing at column col with its star at tok[star]: a repeat
+// count (unsigned, at least 1), then the value or nothing (r nulls). The r
+// values are taken from the next calls of next_value. False, with error 59,
+// when the count is not one.
+bool ListRead::start_repeat(std::string_view tok, std::size_t star, std::size_t col) {
+  std::int32_t r;
+  if (star == 0 || tok[0] == '+' || tok[0] == '-' || !parse_int(tok.substr(0, star), r) || r <= 0) {
+    err_ = kErrListSyntax;
+    err_col_ = static_cast<int>(col);
+    return false;
+  }
+  repeat_value_ = tok.substr(star + 1);
+  repeat_col_ = col + star + 1;
+  repeat_left_ = r;
+  return true;
 }
 
 void ListRead::item(const ReadItem& it) {

@@ -109,6 +109,7 @@ class ListRead {
  private:
   char skip_blanks();
   bool next_value(std::string_view& value, std::size_t& col, bool& null);
+  bool start_repeat(std::string_view tok, std::size_t star, std::size_t col);
 
   int unit_;
   std::string_view rec_;
