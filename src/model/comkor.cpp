@@ -118,13 +118,13 @@ void read_comkor(Model& m, int unit) {
   list_read(unit, {m.LNIT, m.EPS, m.KOD, m.NCASES, m.PRETENS, m.G});
   list_read(unit, {m.IR7});
   list_read(unit, {m.KTIP, m.ICOR, m.IM, m.LNIP, m.RC5, m.RC6, m.IC7});
-  read_line_A(unit, m.FMOD.data(), m.FMOD.size());
-  read_line_A(unit, m.FLIST.data(), m.FLIST.size());
-  read_line_A(unit, m.FINC.data(), m.FINC.size());
-  read_line_A(unit, m.UNITL.data(), m.UNITL.size());
-  read_line_A(unit, m.UNIT2.data(), m.UNIT2.size());
-  read_line_A(unit, m.UNITF.data(), m.UNITF.size());
-  read_line_A(unit, m.LANG.data(), m.LANG.size());
+  read_line_A(unit, m.FMOD);
+  read_line_A(unit, m.FLIST);
+  read_line_A(unit, m.FINC);
+  read_line_A(unit, m.UNITL);
+  read_line_A(unit, m.UNIT2);
+  read_line_A(unit, m.UNITF);
+  read_line_A(unit, m.LANG);
   close_unit(unit);
 }
 

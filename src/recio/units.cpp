@@ -114,6 +114,17 @@ std::string display_path(int unit, const Unit& u) {
   throw_io_error(err, unit, display_path(unit, u), "  " + e.reason + "\r\n");
 }
 
+// Connects the unit afresh to the file `name`: every other state is reset.
+void connect(Unit& u, std::string name) {
+  u = Unit{};
+  u.connected = true;
+  u.name = std::move(name);
+  u.path = platform::full_path(u.name);
+}
+
+// A unit used before any open is connected to "fort.N".
+void connect_default(int unit, Unit& u) { connect(u, "fort." + std::to_string(unit)); }
+
 std::string_view trim_name(std::string_view name) {
   while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
@@ -153,10 +164,7 @@ void start_output(int unit, Unit& u) {
   platform::SysError e;
   if (!u.connected) {
     if (unit == kConsoleIn) throw_io_error(kErrWrite, unit, "CONIN$");
-    u = Unit{};
-    u.connected = true;
-    u.name = "fort." + std::to_string(unit);
-    u.path = platform::full_path(u.name);
+    connect_default(unit, u);
     if (!platform::open_file(u.name, platform::OpenMode::Truncate, u.out, e)) {
       sys_fail(unit, u, kErrOpen, e);
     }
@@ -193,10 +201,7 @@ void start_input(int unit, Unit& u) {
   if (u.in.valid() || unit == kConsoleIn) return;
   if (!u.connected) {
     // A read from a unit never opened reads "fort.N", which must exist.
-    u = Unit{};
-    u.connected = true;
-    u.name = "fort." + std::to_string(unit);
-    u.path = platform::full_path(u.name);
+    connect_default(unit, u);
   }
   u.ipos = u.iend = 0;
   if (u.ibuf.size() < kFileBuffer) u.ibuf.resize(kFileBuffer);
@@ -252,10 +257,7 @@ void open_unit(int unit, std::string_view name, OpenOptions options) {
   Unit& u = unit_ref(unit);
   write_held_output(unit);
   if (u.connected) close_unit(unit);
-  u = Unit{};
-  u.connected = true;
-  u.name = std::string(trim_name(name));
-  u.path = platform::full_path(u.name);
+  connect(u, std::string(trim_name(name)));
   u.options = options;
   platform::SysError e;
   bool exists = !u.name.empty() && platform::file_exists(u.name);

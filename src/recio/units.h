@@ -26,6 +26,8 @@
 #include <string>
 #include <string_view>
 
+#include "recio/text.h"
+
 namespace zark {
 
 inline constexpr int kConsoleOut = -1;
@@ -94,8 +96,12 @@ std::size_t read_bytes(int unit, void* dst, std::size_t n);
 [[noreturn]] void unit_error(int unit, int err, int column = 0);
 
 // Formatted read with A: the next record into a text variable of length len
-// (a shorter record is padded with blanks, a longer one cut). End of file is
-// error 24.
+// (a shorter record is padded with blanks, a longer one cut), or into a
+// text<N>. End of file is error 24.
 void read_line_A(int unit, char* var, std::size_t len);
+template <std::size_t N>
+void read_line_A(int unit, text<N>& var) {
+  read_line_A(unit, var.data(), N);
+}
 
 }  // namespace zark
