@@ -34,7 +34,7 @@ void report_left_off(const Texts& t, std::int32_t ICASE) {
 bool read_case_section(Model& m, const Texts& t, CaseState& st, std::vector<float>& P,
                        std::int32_t ICASE) {
   const int u = kLoadingUnit;
-  case_start(P);
+  clear_loads(P);
   st.PVAL = {0.0f, 0.0f, 0.0f};
   list_read(u, {m.KTIP, m.ICOR, m.IM, m.LNIP});
   m.NERR = 0;

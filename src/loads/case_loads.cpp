@@ -15,7 +15,7 @@ void allocate_loads(const Model& m, std::vector<float>& P) {
   }
 }
 
-void case_start(std::vector<float>& P) { std::fill(P.begin(), P.end(), 0.0f); }
+void clear_loads(std::vector<float>& P) { std::fill(P.begin(), P.end(), 0.0f); }
 
 void apply_group(const Model& m, std::vector<float>& P, std::int32_t K1, std::int32_t K2,
                  const std::array<float, 3>& PVAL) {

@@ -30,8 +30,8 @@ void compute_self_weight(const Model& m, std::vector<float>& GM, int unit);
 // Creates P (max(NN,0) x max(NDIM,0) zeros); stops the run when it cannot.
 void allocate_loads(const Model& m, std::vector<float>& P);
 
-// Every entry of P set to 0.
-void case_start(std::vector<float>& P);
+// Sets every entry of P to 0: the start of a case.
+void clear_loads(std::vector<float>& P);
 
 // P(k, j) = PVAL(j) for k = K1..K2, j = 1..NDIM; 1 <= K1 <= K2 <= NN.
 void apply_group(const Model& m, std::vector<float>& P, std::int32_t K1, std::int32_t K2,
