@@ -148,11 +148,10 @@ inline bool memory_left_for(unsigned long long bytes) {
 }
 
 // Sizes an array of `count` entries, all zero (a FileArray: not set, the
-// file fills it). Returns false when the memory
-// cannot be had or the count does not fit. Memory that the system would grant
-// but could not back (an NN of two thousand million) counts as memory that
-// cannot be had: writing into it would get the process killed instead of
-// reported.
+// file fills it). Returns false when the memory cannot be had or the count
+// does not fit. Memory that the system would grant but could not back (an NN
+// of two thousand million) counts as memory that cannot be had: writing into
+// it would get the process killed instead of reported.
 template <typename T, typename Alloc>
 bool allocate(std::vector<T, Alloc>& v, std::size_t count) {
   if (count > v.max_size()) return false;

@@ -391,7 +391,7 @@ bool ListRead::next_value(std::string_view& value, std::size_t& col, bool& null)
 // r*c or r*, standing at column col with its star at tok[star]: a repeat
 // count (unsigned, at least 1), then the value or nothing (r nulls). The r
 // values are taken from the next calls of next_value. False, with error 59,
-// when the count is not one.
+// when what stands before the star is not such a count.
 bool ListRead::start_repeat(std::string_view tok, std::size_t star, std::size_t col) {
   std::int32_t r;
   if (star == 0 || tok[0] == '+' || tok[0] == '-' || !parse_int(tok.substr(0, star), r) || r <= 0) {
