@@ -21,14 +21,16 @@ std::string compact_text(const Format& fmt, float x) {
   return std::string(t.trimmed());
 }
 
-}  // namespace
-
-std::string unit_text(const text<20>& unit, std::string_view suffix) {
+// A unit as the listing shows it: "(", the unit's name without its trailing
+// blanks, then `suffix`: "(kN)", "(m/sec2)".
+std::string unit_text(const text<20>& unit, std::string_view suffix = ")") {
   std::string t = "(";
   t += unit.trimmed();
   t += suffix;
   return t;
 }
+
+}  // namespace
 
 void write_common_codes(const Model& m, const Texts& t) {
   const int u = kListingUnit;

@@ -16,8 +16,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "loadinput/texts.h"
@@ -58,12 +56,5 @@ void write_common_codes(const Model& m, const Texts& t);
 // loaded nodes) to the listing.
 void write_case_listing(const Model& m, const Texts& t, std::int32_t ICASE, std::int32_t NLNOD,
                         const std::vector<float>& P);
-
-// A unit as the listing shows it: "(", the unit's name without its trailing
-// blanks, then `suffix`.
-//
-//   unit_text("kN   ")           -> "(kN)"
-//   unit_text("m    ", "/sec2)") -> "(m/sec2)"
-std::string unit_text(const text<20>& unit, std::string_view suffix = ")");
 
 }  // namespace zark
