@@ -70,7 +70,7 @@ void BM_CaseReport(benchmark::State& state) {
     zark_bench::write_file("listing.txt", "");
     zark::open_unit(zark::kListingUnit, "listing.txt",
                     {zark::Status::Old, zark::Form::Formatted, zark::Access::Append});
-    zark::report_case(m, texts, 1, kNodes, P);
+    zark::write_case_listing(m, texts, 1, kNodes, P);
     zark::close_unit(zark::kListingUnit);
     zark_bench::drop_written(state, "listing.txt");
   }

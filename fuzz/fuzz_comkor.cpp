@@ -35,9 +35,7 @@ long long node_entries() {
   try {
     zark::open_unit(kUnit, "COMKOR.DAT", {zark::Status::Old});
     zark::list_read(kUnit, {std::span<std::int32_t>(c, 7)});
-    const long long nn = c[0] > 0 ? c[0] : 0;
-    const long long ndim = c[4] > 0 ? c[4] : 0;
-    entries = nn * ndim;
+    entries = static_cast<long long>(zark::as_size(c[0]) * zark::as_size(c[4]));
   } catch (const zark::RunError&) {
   }
   zark::finish_units();
@@ -70,9 +68,9 @@ void compare(const zark::Model& a, const zark::Model& b) {
         a.UNIT2 == b.UNIT2 && a.UNITF == b.UNITF && a.LANG == b.LANG))
     fault("a text line differs");
   if (a.ICOD.size() != b.ICOD.size() || a.VNOD.size() != b.VNOD.size()) fault("node arrays differ in size");
-  const std::size_t nn = a.NN > 0 ? static_cast<std::size_t>(a.NN) : 0;
-  if (a.NDIM <= 0) return;
-  const std::size_t ndim = static_cast<std::size_t>(a.NDIM);
+  const std::size_t nn = zark::as_size(a.NN);
+  const std::size_t ndim = zark::as_size(a.NDIM);
+  if (ndim == 0) return;
   for (std::size_t i = 0; i < nn; ++i) {
     if (zero_code_row(a, i)) {
       for (std::size_t j = 0; j < ndim; ++j) {

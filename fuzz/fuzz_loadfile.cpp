@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zark::open_unit(zark::kListingUnit, "list.lst",
                     {zark::Status::Old, zark::Form::Formatted, zark::Access::Append});
     const zark::Texts texts = zark::choose_texts(LROM);
-    zark::read_global_section(m, texts);
+    zark::read_global_section(m);
+    zark::write_common_codes(m, texts);
     zark::CaseState state;
     const std::int32_t ncases = std::min(m.NCASES, kMaxCases);
     for (std::int32_t ICASE = 1; ICASE <= ncases; ++ICASE) {
@@ -55,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "case %d taken with NERR = %d\n", ICASE, m.NERR);
         std::abort();
       }
-      zark::complete_and_write(m, P, nullptr, ICASE, kCaseUnit);
-      zark::report_case(m, texts, ICASE, state.NLNOD, P);
+      zark::write_case_file(m, P, ICASE, kCaseUnit);
+      zark::write_case_listing(m, texts, ICASE, state.NLNOD, P);
     }
   } catch (const zark::RunError&) {
   }

@@ -14,48 +14,44 @@ namespace {
 
 constexpr const char* kComkor = "COMKOR.DAT";
 
-std::span<std::int32_t> row_of(std::vector<std::int32_t>& a, std::int32_t node, std::int32_t ndim) {
-  return {a.data() + static_cast<std::size_t>(node - 1) * static_cast<std::size_t>(ndim),
-          static_cast<std::size_t>(ndim)};
-}
-std::span<float> row_of(std::vector<float>& a, std::int32_t node, std::int32_t ndim) {
-  return {a.data() + static_cast<std::size_t>(node - 1) * static_cast<std::size_t>(ndim),
-          static_cast<std::size_t>(ndim)};
+// The row of node `node` (from 1) in a node array of `ndim` entries a row.
+template <typename T>
+std::span<T> row_of(std::vector<T>& a, std::int32_t node, std::size_t ndim) {
+  return {a.data() + static_cast<std::size_t>(node - 1) * ndim, ndim};
 }
 
 // Sizes a node array to NN rows of NDIM entries, all zero; false when the
 // memory cannot be had.
 template <typename T>
 bool make_node_array(std::vector<T>& a, const Model& m) {
-  const long long rows = m.NN > 0 ? m.NN : 0;
-  const long long cols = m.NDIM > 0 ? m.NDIM : 0;
-  return allocate(a, rows * cols);
+  return allocate(a, m.node_entries());
 }
 
 // Whether ICOD and VNOD, which the model holds together, fit into the memory
 // that can still be had, asked before either is made: a model that cannot be
 // held is refused before its code rows are read.
 bool node_arrays_fit(const Model& m) {
-  const unsigned long long rows = m.NN > 0 ? static_cast<unsigned long long>(m.NN) : 0;
-  const unsigned long long cols = m.NDIM > 0 ? static_cast<unsigned long long>(m.NDIM) : 0;
-  return memory_left_for(rows * cols * (sizeof(std::int32_t) + sizeof(float)));
+  return memory_left_for(m.node_entries() * (sizeof(std::int32_t) + sizeof(float)));
 }
 
 // Ends the run for a node array that cannot be had, with the record layer's
 // report on the unit read.
 [[noreturn]] void no_node_memory(const Model& m, int unit) {
-  const long long rows = m.NN > 0 ? m.NN : 0;
-  const long long cols = m.NDIM > 0 ? m.NDIM : 0;
   throw_io_error(kErrNoMemory, unit, "",
                  "  while reading unit " + std::to_string(unit) + ", file " + unit_path(unit) + ": " +
-                     std::to_string(rows) + " x " + std::to_string(cols) + " node entries\r\n");
+                     std::to_string(as_size(m.NN)) + " x " + std::to_string(as_size(m.NDIM)) +
+                     " node entries\r\n");
 }
 
-// Ends the run for a row that names a node outside 1..NN; the unit's current
-// record is where the node number stands.
+// Ends the run for a value of the unit's current record: " *ZARK: <file>,
+// record <n>: " and what is wrong with it.
+[[noreturn]] void stop_at_record(int unit, const std::string& what) {
+  stop_run(" *ZARK: " + unit_path(unit) + ", record " + std::to_string(record_number(unit)) + ": " + what);
+}
+
+// Ends the run for a row that names a node outside 1..NN.
 [[noreturn]] void node_outside(const Model& m, std::int32_t node, int unit) {
-  stop_run(" *ZARK: " + unit_path(unit) + ", record " + std::to_string(record_number(unit)) +
-           ": node number " + std::to_string(node) + " is outside 1.." + std::to_string(m.NN));
+  stop_at_record(unit, "node number " + std::to_string(node) + " is outside 1.." + std::to_string(m.NN));
 }
 
 // Reads `count` rows "node, NDIM values" into `a`. A row may be cut short by a
@@ -64,7 +60,7 @@ bool node_arrays_fit(const Model& m) {
 // other row is read by the general list-directed read from the same record.
 template <typename T>
 void read_rows(Model& m, std::vector<T>& a, std::int32_t count, int unit) {
-  const std::size_t ndim = m.NDIM > 0 ? static_cast<std::size_t>(m.NDIM) : 0;  // at most 3
+  const std::size_t ndim = as_size(m.NDIM);  // at most 3
   T values[3];
   for (std::int32_t r = 0; r < count; ++r) {
     std::string_view rec;
@@ -73,7 +69,7 @@ void read_rows(Model& m, std::vector<T>& a, std::int32_t count, int unit) {
     if (read_plain(rec, {node, std::span<T>(values, ndim)})) {
       if (node < 1 || node > m.NN) node_outside(m, node, unit);
       if (ndim > 0) {
-        T* row = row_of(a, node, m.NDIM).data();
+        T* row = row_of(a, node, ndim).data();
         for (std::size_t j = 0; j < ndim; ++j) row[j] = values[j];
       }
       continue;
@@ -83,7 +79,7 @@ void read_rows(Model& m, std::vector<T>& a, std::int32_t count, int unit) {
     rd.item(node);
     rd.finish();
     if (node < 1 || node > m.NN) node_outside(m, node, unit);
-    if (ndim > 0) rd.item(row_of(a, node, m.NDIM));
+    if (ndim > 0) rd.item(row_of(a, node, ndim));
     rd.finish();
   }
 }
@@ -94,7 +90,7 @@ void read_rows(Model& m, std::vector<T>& a, std::int32_t count, int unit) {
 // counts written are those of the rows written, so that the file always
 // reads back. Without directions there are no rows.
 void write_node_rows(const Model& m, int unit) {
-  const std::size_t ndim = m.NDIM > 0 ? static_cast<std::size_t>(m.NDIM) : 0;
+  const std::size_t ndim = as_size(m.NDIM);
   const bool values = m.NRVAL >= 1;
   const std::int32_t nrcod = engine::count_rows(m.ICOD, ndim);
   const std::int32_t nrval = values ? engine::count_rows(m.VNOD, ndim) : 0;
@@ -110,10 +106,7 @@ bool romanian(const Model& m) { return m.LANG[0] == 'R' || m.LANG[0] == 'r'; }
 void read_comkor(Model& m, int unit) {
   open_unit(unit, kComkor, {Status::Old});
   list_read(unit, {m.NN, m.NRCOD, m.NRVAL, m.NE, m.NDIM, m.NC6, m.NC7});
-  if (m.NDIM > 3) {
-    stop_run(" *ZARK: " + unit_path(unit) + ", record " + std::to_string(record_number(unit)) + ": NDIM = " +
-             std::to_string(m.NDIM) + " is more than 3 directions");
-  }
+  if (m.NDIM > 3) stop_at_record(unit, "NDIM = " + std::to_string(m.NDIM) + " is more than 3 directions");
   if (!node_arrays_fit(m) || !make_node_array(m.ICOD, m)) no_node_memory(m, unit);
   read_rows(m, m.ICOD, m.NRCOD, unit);
   if (!make_node_array(m.VNOD, m)) no_node_memory(m, unit);
@@ -125,20 +118,20 @@ void read_comkor(Model& m, int unit) {
   list_read(unit, {m.LNIT, m.EPS, m.KOD, m.NCASES, m.PRETENS, m.G});
   list_read(unit, {m.IR7});
   list_read(unit, {m.KTIP, m.ICOR, m.IM, m.LNIP, m.RC5, m.RC6, m.IC7});
-  read_line_A(unit, m.FMOD.data(), m.FMOD.size());
-  read_line_A(unit, m.FLIST.data(), m.FLIST.size());
-  read_line_A(unit, m.FINC.data(), m.FINC.size());
-  read_line_A(unit, m.UNITL.data(), m.UNITL.size());
-  read_line_A(unit, m.UNIT2.data(), m.UNIT2.size());
-  read_line_A(unit, m.UNITF.data(), m.UNITF.size());
-  read_line_A(unit, m.LANG.data(), m.LANG.size());
+  read_line_A(unit, m.FMOD);
+  read_line_A(unit, m.FLIST);
+  read_line_A(unit, m.FINC);
+  read_line_A(unit, m.UNITL);
+  read_line_A(unit, m.UNIT2);
+  read_line_A(unit, m.UNITF);
+  read_line_A(unit, m.LANG);
   close_unit(unit);
 }
 
 void write_comkor(const Model& m, int unit) {
-  OpenSpec spec{Status::Old};
-  spec.sync_on_close = true;
-  open_unit(unit, kComkor, spec);
+  OpenOptions options{Status::Old};
+  options.sync_on_close = true;
+  open_unit(unit, kComkor, options);
   write_node_rows(m, unit);
   list_write(unit, {m.IS1, m.IS2, m.IS3, m.IS4, m.NERR});
   list_write(unit, {std::span<const float>(m.PG1), std::span<const float>(m.PG2),

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -19,6 +20,9 @@
 #include "recio/text.h"
 
 namespace zark {
+
+// A count read from a file, used as a size: a count below 1 holds nothing.
+constexpr std::size_t as_size(std::int32_t count) { return count > 0 ? static_cast<std::size_t>(count) : 0; }
 
 struct Model {
   // Counts.
@@ -68,6 +72,9 @@ struct Model {
   text<20> UNIT2;
   text<20> UNITF;   // force unit
   text<20> LANG;    // "R..." or "r...": Romanian texts
+
+  // Entries of a node array: NN rows of NDIM (none when either is below 1).
+  std::size_t node_entries() const { return as_size(NN) * as_size(NDIM); }
 
   std::int32_t& icod(std::int32_t node, std::int32_t dir) {
     return ICOD[static_cast<std::size_t>(node - 1) * static_cast<std::size_t>(NDIM) +
@@ -140,28 +147,26 @@ inline bool memory_left_for(unsigned long long bytes) {
   return bytes <= (16ULL << 20) || bytes <= platform::available_memory();
 }
 
-// Sizes an array of `count` entries (computed in 64 bits), all zero (a
-// FileArray: not set, the file fills it). Returns false when the memory
-// cannot be had or the count does not fit. Memory that the system would grant
-// but could not back (an NN of two thousand million) counts as memory that
-// cannot be had: writing into it would get the process killed instead of
-// reported.
+// Sizes an array of `count` entries, all zero (a FileArray: not set, the
+// file fills it). Returns false when the memory cannot be had or the count
+// does not fit. Memory that the system would grant but could not back (an NN
+// of two thousand million) counts as memory that cannot be had: writing into
+// it would get the process killed instead of reported.
 template <typename T, typename Alloc>
-bool allocate(std::vector<T, Alloc>& v, long long count) {
-  if (count < 0) count = 0;
-  if (static_cast<unsigned long long>(count) > v.max_size()) return false;
+bool allocate(std::vector<T, Alloc>& v, std::size_t count) {
+  if (count > v.max_size()) return false;
   const unsigned long long bytes = static_cast<unsigned long long>(count) * sizeof(T);
   if (!memory_left_for(bytes)) return false;
   try {
     // Reserved first and then filled: the hint about large pages must come
     // before the first write.
     v.clear();
-    v.reserve(static_cast<std::size_t>(count));
+    v.reserve(count);
     if (bytes >= (4ULL << 20)) platform::advise_large_pages(v.data(), static_cast<std::size_t>(bytes));
     if constexpr (std::is_same_v<Alloc, Unset<T>>) {
-      v.resize(static_cast<std::size_t>(count));
+      v.resize(count);
     } else {
-      v.assign(static_cast<std::size_t>(count), T{});
+      v.assign(count, T{});
     }
   } catch (...) {
     return false;

@@ -8,7 +8,7 @@
 namespace zark {
 
 void read_topology(const Model& m, Elements& el, int unit) {
-  long long ne = m.NE > 0 ? m.NE : 0;
+  const std::size_t ne = as_size(m.NE);
   if (!allocate(el.NI, ne) || !allocate(el.NF, ne)) stop_run(" *ZARK: Eroare alocare: NI,NF");
   open_unit(unit, "nei.unf", {Status::Old, Form::Unformatted});
   unf_read(unit, {});
@@ -18,9 +18,8 @@ void read_topology(const Model& m, Elements& el, int unit) {
 }
 
 void read_geometry(const Model& m, Elements& el, std::vector<float>& GM, int unit) {
-  long long ne = m.NE > 0 ? m.NE : 0;
-  long long nn = m.NN > 0 ? m.NN : 0;
-  if (!allocate(el.A0, ne) || !allocate(el.S0, ne) || !allocate(GM, nn)) {
+  const std::size_t ne = as_size(m.NE);
+  if (!allocate(el.A0, ne) || !allocate(el.S0, ne) || !allocate(GM, as_size(m.NN))) {
     stop_run(" *ZARK: Allocation Error: A0,S0,GM");
   }
   open_unit(unit, "x0.unf", {Status::Old, Form::Unformatted});

@@ -161,27 +161,30 @@ std::string directory_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// One read of standard input, which waits for input: taken again when a
+// signal interrupts it, and on a non-blocking descriptor once there is input.
+// The count read, 0 at the end of the input, -1 on an error.
+ssize_t read_stdin(char* buf, std::size_t n) {
+  for (;;) {
+    const ssize_t r = ::read(STDIN_FILENO, buf, n);
+    if (r >= 0) return r;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&p, 1, -1) < 0 && errno != EINTR) return -1;
+  }
+}
+
 }  // namespace
 
 // Refills the stdin buffer; false at the end of the input or on an error,
 // which a console reader cannot tell apart in any useful way.
 bool refill_console_input(ConsoleInput& in) {
-  for (;;) {
-    ssize_t r = ::read(STDIN_FILENO, in.data, sizeof in.data);
-    if (r > 0) {
-      in.pos = 0;
-      in.len = static_cast<std::size_t>(r);
-      return true;
-    }
-    if (r == 0) return false;
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {  // a non-blocking stdin
-      pollfd p{STDIN_FILENO, POLLIN, 0};
-      if (::poll(&p, 1, -1) < 0 && errno != EINTR) return false;
-      continue;
-    }
-    return false;
-  }
+  const ssize_t r = read_stdin(in.data, sizeof in.data);
+  if (r <= 0) return false;
+  in.pos = 0;
+  in.len = static_cast<std::size_t>(r);
+  return true;
 }
 
 // ---- process ----------------------------------------------------------------
@@ -327,16 +330,9 @@ void wait_for_key(const ConsoleInput& in) {
   }
   // One read takes the key with the rest of its sequence (an arrow key's
   // ESC [ A comes in one piece).
+  // A key, a hang-up or an error: in every case the wait ends.
   char keys[64];
-  for (;;) {
-    ssize_t r = ::read(STDIN_FILENO, keys, sizeof keys);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {  // a non-blocking terminal
-      pollfd p{STDIN_FILENO, POLLIN, 0};
-      if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
-    }
-    break;  // a key, a hang-up or an error: in every case stop waiting
-  }
+  read_stdin(keys, sizeof keys);
   std::lock_guard hold(s.lock);
   // Whatever else was typed meanwhile was meant for the program too.
   ::tcflush(STDIN_FILENO, TCIFLUSH);

@@ -84,6 +84,16 @@ struct FormatRun {
   bool dollar = false;
   Record rec;
 
+  // The groups being run, outermost first: where each opened, and its runs
+  // still to go.
+  struct Level {
+    std::size_t open;
+    std::int32_t left;
+  };
+  Level groups[kMaxDepth + 1];
+  int depth = 0;
+  std::size_t used_at_reversion = static_cast<std::size_t>(-1);  // the next item when the format last reverted
+
   FormatRun(const Format& f, std::span<const FmtItem> it, std::span<const int> values, int u,
             std::size_t limit)
       : code(f.code_), source(f.source_), items(it), computed(values), unit(u), rec(limit) {}
@@ -231,6 +241,29 @@ struct FormatRun {
     end_record(!dollar);
   }
 
+  // ---- groups and reversion -------------------------------------------------------
+
+  // ")" of a group: back to its "(" while runs of it are left. pc is the step
+  // before the next one.
+  void close_group(std::size_t& pc) {
+    if (--groups[depth - 1].left > 0) {
+      pc = groups[depth - 1].open;
+    } else {
+      --depth;
+    }
+  }
+
+  // The format's end with items left: the record ends and the format resumes
+  // at its last top-level group, unless a whole pass took no item. Returns
+  // the step to resume at.
+  std::size_t revert() {
+    if (used_at_reversion == next) fail_syntax("the format takes no item: " + source);
+    used_at_reversion = next;
+    end_record(true);
+    depth = 0;
+    return code.reversion;
+  }
+
   // ---- the statement --------------------------------------------------------------
 
   void run() {
@@ -246,13 +279,6 @@ struct FormatRun {
   }
 
   void run_steps() {
-    struct Level {
-      std::size_t open;
-      std::int32_t left;  // runs of the group still to go
-    };
-    Level stack[kMaxDepth + 1];
-    int depth = 0;
-    std::size_t used_at_reversion = static_cast<std::size_t>(-1);
     for (std::size_t pc = 0;;) {
       const Step& st = code.steps[pc];
       switch (st.op) {
@@ -283,24 +309,14 @@ struct FormatRun {
           dollar = true;
           break;
         case Op::Open:
-          stack[depth++] = {pc, repeat_count(st)};
+          groups[depth++] = {pc, repeat_count(st)};
           break;
         case Op::Close:
-          if (--stack[depth - 1].left > 0) {
-            pc = stack[depth - 1].open;
-          } else {
-            --depth;
-          }
+          close_group(pc);
           break;
         case Op::End:
-          // Items left: the record ends and the format resumes at its last
-          // top-level group, unless a whole pass took no item.
           if (next >= items.size()) return finish();
-          if (used_at_reversion == next) fail_syntax("the format takes no item: " + source);
-          used_at_reversion = next;
-          end_record(true);
-          depth = 0;
-          pc = code.reversion;
+          pc = revert();
           continue;
       }
       ++pc;

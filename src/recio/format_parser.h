@@ -35,7 +35,6 @@ struct Step {
   std::int32_t d = -1;      // decimals of F and G, least digits of Iw.m (-1: none)
   std::int16_t repeat_at = -1, w_at = -1, d_at = -1;
   std::uint32_t lit = 0, lit_len = 0;  // a literal's text in FormatCode::lits
-  std::int32_t other = 0;   // Open: index of its Close; Close: index of its Open
 };
 
 struct FormatCode {
@@ -253,22 +252,20 @@ class Parser {
   // r( opens a group run r times; ) closes it, or ends the format.
   constexpr bool group(char c, Number n, bool& done) {
     if (c == '(') {
-      if (open_.size() >= kMaxDepth) return fail("groups nested too deeply");
+      if (open_groups_ >= kMaxDepth) return fail("groups nested too deeply");
       const std::size_t at = push({.op = Op::Open, .repeat = n.given ? n.value : 1, .repeat_at = n.at});
-      if (open_.empty()) code_.reversion = at;
-      open_.push_back(at);
+      if (open_groups_ == 0) code_.reversion = at;
+      ++open_groups_;
       return true;
     }
     if (n.given) return fail("count before ')'");
-    if (open_.empty()) {
+    if (open_groups_ == 0) {
       push({.op = Op::End});
       done = true;
       return true;
     }
-    const std::size_t open = open_.back();
-    open_.pop_back();
-    const std::size_t close = push({.op = Op::Close, .other = static_cast<std::int32_t>(open)});
-    code_.steps[open].other = static_cast<std::int32_t>(close);
+    --open_groups_;
+    push({.op = Op::Close});
     return true;
   }
 
@@ -299,7 +296,7 @@ class Parser {
   std::string_view s_;
   FormatCode& code_;
   std::size_t i_ = 0;
-  std::vector<std::size_t> open_;  // the groups not yet closed
+  std::size_t open_groups_ = 0;  // groups not yet closed
 };
 
 constexpr FormatCode parse_format(std::string_view text) {

@@ -21,6 +21,24 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
 
+// The first position at or after i in p[0..n) that is not a blank; n when
+// there is none. Fields written in fixed widths stand behind runs of spaces,
+// passed eight at a time.
+[[gnu::always_inline]] inline std::size_t skip_blanks_from(const char* p, std::size_t n, std::size_t i) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+  for (std::uint64_t w; i + 8 <= n; i += 8) {
+    std::memcpy(&w, p + i, 8);
+    if (w != kBlanks) {
+      if constexpr (std::endian::native == std::endian::little) {
+        i += static_cast<std::size_t>(std::countr_zero(w ^ kBlanks)) / 8;  // the first byte not a space
+      }
+      break;
+    }
+  }
+  while (i < n && is_blank(p[i])) ++i;
+  return i;
+}
+
 // ---- the number grammar -----------------------------------------------------
 //
 // One grammar for every value read list-directed:
@@ -204,6 +222,12 @@ bool parse_float(std::string_view t, float& v) {
   return special_float(t, v);
 }
 
+// A value's whole text into entry j of the item.
+bool parse_entry(const ReadItem& it, std::size_t j, std::string_view t) {
+  return it.kind == ReadItem::Kind::Int ? parse_int(t, static_cast<std::int32_t*>(it.p)[j])
+                                        : parse_float(t, static_cast<float*>(it.p)[j]);
+}
+
 // A value in a record, followed by a blank or the record's end; on success
 // i moves past it. Any other value, and a real that needs library_float, is
 // left to read_plain's general path.
@@ -285,19 +309,7 @@ bool read_plain(std::string_view record, std::span<const ReadItem> items) {
   std::size_t i = 0;
   for (const ReadItem& it : items) {
     for (std::size_t j = 0; j < it.n; ++j) {
-      // Blanks before the value: fields written in fixed widths stand behind
-      // runs of them, found eight at a time.
-      constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
-      for (std::uint64_t w; i + 8 <= n; i += 8) {
-        std::memcpy(&w, p + i, 8);
-        if (w != kBlanks) {
-          if constexpr (std::endian::native == std::endian::little) {
-            i += static_cast<std::size_t>(std::countr_zero(w ^ kBlanks)) / 8;  // the first byte not a space
-          }
-          break;
-        }
-      }
-      while (i < n && is_blank(p[i])) ++i;
+      i = skip_blanks_from(p, n, i);
       if (i == n) return false;  // the read goes on to the next record
       if (it.kind == ReadItem::Kind::Int ? scan_plain_int(p, n, i, static_cast<std::int32_t*>(it.p)[j])
                                          : scan_plain_float(p, n, i, static_cast<float*>(it.p)[j])) {
@@ -312,10 +324,7 @@ bool read_plain(std::string_view record, std::span<const ReadItem> items) {
         if (is_blank(c)) break;
         if (c == ',' || c == '/' || c == '*') return false;
       }
-      const std::string_view value(p + start, i - start);
-      const bool ok = it.kind == ReadItem::Kind::Int ? parse_int(value, static_cast<std::int32_t*>(it.p)[j])
-                                                     : parse_float(value, static_cast<float*>(it.p)[j]);
-      if (!ok) return false;
+      if (!parse_entry(it, j, std::string_view(p + start, i - start))) return false;
     }
   }
   return true;
@@ -329,13 +338,7 @@ ListRead::ListRead(int unit) : unit_(unit) {
 // blank). The end of the file ends the run.
 char ListRead::skip_blanks() {
   for (;;) {
-    // Fields written in fixed widths stand behind runs of blanks: eight at a time.
-    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
-    for (std::uint64_t w; i_ + 8 <= rec_.size(); i_ += 8) {
-      std::memcpy(&w, rec_.data() + i_, 8);
-      if (w != kBlanks) break;
-    }
-    while (i_ < rec_.size() && is_blank(rec_[i_])) ++i_;
+    i_ = skip_blanks_from(rec_.data(), rec_.size(), i_);
     if (i_ < rec_.size()) return rec_[i_];
     if (!next_record(unit_, rec_)) unit_error(unit_, kErrEof);
     i_ = 0;
@@ -381,22 +384,25 @@ bool ListRead::next_value(std::string_view& value, std::size_t& col, bool& null)
       null = false;
       return true;
     }
-    // r*c or r*: a repeat count, then the value or nothing (r nulls).
-    std::int32_t r;
-    if (star == 0 || tok[0] == '+' || tok[0] == '-' || !parse_int(tok.substr(0, star), r)) {
-      err_ = kErrListSyntax;
-      err_col_ = static_cast<int>(col);
-      return false;
-    }
-    if (r <= 0) {
-      err_ = kErrListSyntax;
-      err_col_ = static_cast<int>(col);
-      return false;
-    }
-    repeat_value_ = tok.substr(star + 1);
-    repeat_col_ = col + star + 1;
-    repeat_left_ = r;
+    if (!start_repeat(tok, star, col)) return false;
   }
+}
+
+// r*c or r*, standing at column col with its star at tok[star]: a repeat
+// count (unsigned, at least 1), then the value or nothing (r nulls). The r
+// values are taken from the next calls of next_value. False, with error 59,
+// when what stands before the star is not such a count.
+bool ListRead::start_repeat(std::string_view tok, std::size_t star, std::size_t col) {
+  std::int32_t r;
+  if (star == 0 || tok[0] == '+' || tok[0] == '-' || !parse_int(tok.substr(0, star), r) || r <= 0) {
+    err_ = kErrListSyntax;
+    err_col_ = static_cast<int>(col);
+    return false;
+  }
+  repeat_value_ = tok.substr(star + 1);
+  repeat_col_ = col + star + 1;
+  repeat_left_ = r;
+  return true;
 }
 
 void ListRead::item(const ReadItem& it) {
@@ -410,13 +416,7 @@ void ListRead::item(const ReadItem& it) {
       return;
     }
     if (null) continue;
-    bool ok;
-    if (it.kind == ReadItem::Kind::Int) {
-      ok = parse_int(value, static_cast<std::int32_t*>(it.p)[j]);
-    } else {
-      ok = parse_float(value, static_cast<float*>(it.p)[j]);
-    }
-    if (!ok) {
+    if (!parse_entry(it, j, value)) {
       err_ = kErrConversion;
       err_col_ = static_cast<int>(col);
     }

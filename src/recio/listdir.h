@@ -26,7 +26,6 @@
 #include <string>
 #include <string_view>
 
-#include "recio/text.h"
 
 namespace zark {
 
@@ -110,6 +109,7 @@ class ListRead {
  private:
   char skip_blanks();
   bool next_value(std::string_view& value, std::size_t& col, bool& null);
+  bool start_repeat(std::string_view tok, std::size_t star, std::size_t col);
 
   int unit_;
   std::string_view rec_;
@@ -135,11 +135,8 @@ struct ListItem {
 
   ListItem(std::int32_t v) : kind(Kind::Int), i(v) {}    // NOLINT: items convert implicitly
   ListItem(float v) : kind(Kind::Float), f(v) {}         // NOLINT
-  ListItem(std::string_view v) : kind(Kind::Text), s(v) {}  // NOLINT
   ListItem(const char* v) : kind(Kind::Text), s(v) {}  // NOLINT
   ListItem(const std::string& v) : kind(Kind::Text), s(v) {}  // NOLINT
-  template <std::size_t N>
-  ListItem(const text<N>& v) : kind(Kind::Text), s(v.view()) {}  // NOLINT
   ListItem(std::span<const std::int32_t> a) : kind(Kind::IntArray), p(a.data()), n(a.size()) {}  // NOLINT
   ListItem(std::span<const float> a) : kind(Kind::FloatArray), p(a.data()), n(a.size()) {}      // NOLINT
 };

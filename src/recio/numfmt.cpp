@@ -89,59 +89,60 @@ bool scale_exact(u32 m, int q, int s, u64& floor, Rest& rest) {
   return scale_wide(m, q, s, floor, rest);
 }
 
-// scale_exact beyond the common case: 128-bit products and quotients. Kept
-// out of line, so that the common case stays small enough to be inlined
-// into the number fields.
-[[gnu::noinline]] bool scale_wide(u32 m, int q, int s, u64& floor, Rest& rest) {
-  if (s >= 0) {
-    if (s > kMaxPow5) return false;
-    const u128 p = kPow5[s];
-    const int t = q + s;  // the value is m * 5^s * 2^t
-    if (t >= 0) {
-      if ((p >> 64) != 0 || t >= 64) return false;
-      const u128 prod = static_cast<u128>(m) * static_cast<u64>(p);
-      if ((prod >> (64 - t)) != 0) return false;
-      floor = static_cast<u64>(prod << t);
-      rest = kExact;
-      return true;
-    }
-    // m * 5^s = hi * 2^64 + lo, hi < 2^89; shift it right by sh.
-    const int sh = -t;
-    const u128 a = static_cast<u128>(m) * static_cast<u64>(p);
-    const u128 hi = static_cast<u128>(m) * static_cast<u64>(p >> 64) + (a >> 64);
-    const u64 lo = static_cast<u64>(a);
-    if (sh < 64) {
-      if ((hi >> sh) != 0) return false;
-      floor = (static_cast<u64>(hi) << (64 - sh)) | (lo >> sh);
-      rest = classify(lo & ((u64{1} << sh) - 1), u64{1} << (sh - 1));
-      return true;
-    }
-    const int sh2 = sh - 64;  // floor = hi >> sh2
-    if (sh2 == 0) {
-      if ((hi >> 64) != 0) return false;
-      floor = static_cast<u64>(hi);
-      rest = classify(lo, u64{1} << 63);
-      return true;
-    }
-    if (sh2 >= 90) {  // the whole product lies below half a unit
-      floor = 0;
-      rest = kBelowHalf;
-      return true;
-    }
-    const u128 f = hi >> sh2;
-    if ((f >> 64) != 0) return false;
-    floor = static_cast<u64>(f);
-    const u128 rem_hi = hi & ((u128{1} << sh2) - 1);
-    const u128 half_hi = u128{1} << (sh2 - 1);
-    if (rem_hi > half_hi) {
-      rest = kAboveHalf;
-    } else if (rem_hi < half_hi) {
-      rest = (rem_hi == 0 && lo == 0) ? kExact : kBelowHalf;
-    } else {
-      rest = lo == 0 ? kHalf : kAboveHalf;
-    }
+// m * 2^q * 10^s for s >= 0: the product m * 5^s, in 128 bits, shifted by
+// q + s.
+bool scale_up(u32 m, int q, int s, u64& floor, Rest& rest) {
+  if (s > kMaxPow5) return false;
+  const u128 p = kPow5[s];
+  const int t = q + s;  // the value is m * 5^s * 2^t
+  if (t >= 0) {
+    if ((p >> 64) != 0 || t >= 64) return false;
+    const u128 prod = static_cast<u128>(m) * static_cast<u64>(p);
+    if ((prod >> (64 - t)) != 0) return false;
+    floor = static_cast<u64>(prod << t);
+    rest = kExact;
     return true;
   }
+  // m * 5^s = hi * 2^64 + lo, hi < 2^89; shift it right by sh.
+  const int sh = -t;
+  const u128 a = static_cast<u128>(m) * static_cast<u64>(p);
+  const u128 hi = static_cast<u128>(m) * static_cast<u64>(p >> 64) + (a >> 64);
+  const u64 lo = static_cast<u64>(a);
+  if (sh < 64) {
+    if ((hi >> sh) != 0) return false;
+    floor = (static_cast<u64>(hi) << (64 - sh)) | (lo >> sh);
+    rest = classify(lo & ((u64{1} << sh) - 1), u64{1} << (sh - 1));
+    return true;
+  }
+  const int sh2 = sh - 64;  // floor = hi >> sh2
+  if (sh2 == 0) {
+    if ((hi >> 64) != 0) return false;
+    floor = static_cast<u64>(hi);
+    rest = classify(lo, u64{1} << 63);
+    return true;
+  }
+  if (sh2 >= 90) {  // the whole product lies below half a unit
+    floor = 0;
+    rest = kBelowHalf;
+    return true;
+  }
+  const u128 f = hi >> sh2;
+  if ((f >> 64) != 0) return false;
+  floor = static_cast<u64>(f);
+  const u128 rem_hi = hi & ((u128{1} << sh2) - 1);
+  const u128 half_hi = u128{1} << (sh2 - 1);
+  if (rem_hi > half_hi) {
+    rest = kAboveHalf;
+  } else if (rem_hi < half_hi) {
+    rest = (rem_hi == 0 && lo == 0) ? kExact : kBelowHalf;
+  } else {
+    rest = lo == 0 ? kHalf : kAboveHalf;
+  }
+  return true;
+}
+
+// m * 2^q * 10^s for s < 0: one 128-bit division by 5^-s.
+bool scale_down(u32 m, int q, int s, u64& floor, Rest& rest) {
   // The value is m * 2^(q-u) / 5^u with u = -s.
   const int u = -s;
   if (u > kMaxPow5) return false;
@@ -166,6 +167,13 @@ bool scale_exact(u32 m, int q, int s, u64& floor, Rest& rest) {
     rest = rem < other ? kBelowHalf : rem == other ? kHalf : kAboveHalf;
   }
   return true;
+}
+
+// scale_exact beyond the common case: 128-bit products and quotients. Kept
+// out of line, so that the common case stays small enough to be inlined
+// into the number fields.
+[[gnu::noinline]] bool scale_wide(u32 m, int q, int s, u64& floor, Rest& rest) {
+  return s >= 0 ? scale_up(m, q, s, floor, rest) : scale_down(m, q, s, floor, rest);
 }
 
 // |x| truncated to n significant digits: |x| = 0.digits(rest) x 10^exp10.

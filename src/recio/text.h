@@ -40,7 +40,6 @@ struct text {
     while (n > 0 && c[n - 1] == ' ') --n;
     return {c.data(), n};
   }
-  bool blank() const { return trimmed().empty(); }
   bool operator==(const text&) const = default;
 };
 

@@ -56,7 +56,7 @@ struct Unit {
   bool connected = false;
   std::string name;       // as opened, without leading and trailing blanks
   std::string path;       // full path, for messages
-  OpenSpec spec;
+  OpenOptions options;
 
   // Input: a window [ipos, iend) of the file in ibuf.
   platform::FileHandle in;
@@ -114,6 +114,17 @@ std::string display_path(int unit, const Unit& u) {
   throw_io_error(err, unit, display_path(unit, u), "  " + e.reason + "\r\n");
 }
 
+// Connects the unit afresh to the file `name`: every other state is reset.
+void connect(Unit& u, std::string name) {
+  u = Unit{};
+  u.connected = true;
+  u.name = std::move(name);
+  u.path = platform::full_path(u.name);
+}
+
+// A unit used before any open is connected to "fort.N".
+void connect_default(int unit, Unit& u) { connect(u, "fort." + std::to_string(unit)); }
+
 std::string_view trim_name(std::string_view name) {
   while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
@@ -153,14 +164,11 @@ void start_output(int unit, Unit& u) {
   platform::SysError e;
   if (!u.connected) {
     if (unit == kConsoleIn) throw_io_error(kErrWrite, unit, "CONIN$");
-    u = Unit{};
-    u.connected = true;
-    u.name = "fort." + std::to_string(unit);
-    u.path = platform::full_path(u.name);
+    connect_default(unit, u);
     if (!platform::open_file(u.name, platform::OpenMode::Truncate, u.out, e)) {
       sys_fail(unit, u, kErrOpen, e);
     }
-  } else if (u.spec.access == Access::Append) {
+  } else if (u.options.access == Access::Append) {
     if (!platform::open_file(u.name, platform::OpenMode::Append, u.out, e)) {
       sys_fail(unit, u, e.not_found ? kErrNotFound : kErrOpen, e);
     }
@@ -193,10 +201,7 @@ void start_input(int unit, Unit& u) {
   if (u.in.valid() || unit == kConsoleIn) return;
   if (!u.connected) {
     // A read from a unit never opened reads "fort.N", which must exist.
-    u = Unit{};
-    u.connected = true;
-    u.name = "fort." + std::to_string(unit);
-    u.path = platform::full_path(u.name);
+    connect_default(unit, u);
   }
   u.ipos = u.iend = 0;
   if (u.ibuf.size() < kFileBuffer) u.ibuf.resize(kFileBuffer);
@@ -248,18 +253,15 @@ void close_input(Unit& u) {
 
 }  // namespace
 
-void open_unit(int unit, std::string_view name, OpenSpec spec) {
+void open_unit(int unit, std::string_view name, OpenOptions options) {
   Unit& u = unit_ref(unit);
   write_held_output(unit);
   if (u.connected) close_unit(unit);
-  u = Unit{};
-  u.connected = true;
-  u.name = std::string(trim_name(name));
-  u.path = platform::full_path(u.name);
-  u.spec = spec;
+  connect(u, std::string(trim_name(name)));
+  u.options = options;
   platform::SysError e;
   bool exists = !u.name.empty() && platform::file_exists(u.name);
-  if (!exists && spec.status == Status::Old) {
+  if (!exists && options.status == Status::Old) {
     u.connected = false;
     e.reason = "No such file or directory";
     sys_fail(unit, u, kErrNotFound, e);
@@ -274,7 +276,7 @@ void open_unit(int unit, std::string_view name, OpenSpec spec) {
     e.reason = "The file name is blank";
     sys_fail(unit, u, kErrOpen, e);
   }
-  if (spec.access == Access::Append) {
+  if (options.access == Access::Append) {
     start_output(unit, u);
   } else {
     u.fresh = !exists;
@@ -290,7 +292,7 @@ void close_unit(int unit) {
     flush_output(unit, u);
     if (u.rewrite.active) {
       // A failure leaves the rewrite to finish_units(), which drops it.
-      if (u.spec.sync_on_close && !platform::flush_to_disk(u.out, e)) sys_fail(unit, u, kErrWrite, e);
+      if (u.options.sync_on_close && !platform::flush_to_disk(u.out, e)) sys_fail(unit, u, kErrWrite, e);
       if (!platform::commit_replacement(u.rewrite, u.out, e)) sys_fail(unit, u, kErrWrite, e);
     } else if (!platform::close_file(u.out, e)) {
       sys_fail(unit, u, kErrWrite, e);
@@ -470,7 +472,7 @@ std::size_t read_bytes(int unit, void* dst, std::size_t n) {
 void unit_error(int unit, int err, int column) {
   Unit& u = unit_ref(unit);
   std::string where;
-  if (u.spec.form == Form::Unformatted && unit != kConsoleIn && unit != kConsoleOut) {
+  if (u.options.form == Form::Unformatted && unit != kConsoleIn && unit != kConsoleOut) {
     where = "  record " + std::to_string(u.records + 1) + " of the file\r\n";
   } else if (err == kErrEof) {
     where = u.records == 0 ? std::string("  the file holds no record\r\n")

@@ -26,6 +26,8 @@
 #include <string>
 #include <string_view>
 
+#include "recio/text.h"
+
 namespace zark {
 
 inline constexpr int kConsoleOut = -1;
@@ -35,7 +37,8 @@ enum class Status { Old, Unknown };          // must exist / created when missin
 enum class Form { Formatted, Unformatted };
 enum class Access { Sequential, Append };    // Append: positioned at the end
 
-struct OpenSpec {
+// How a unit is opened: the file's status, its form, where writing starts.
+struct OpenOptions {
   Status status = Status::Old;
   Form form = Form::Formatted;
   Access access = Access::Sequential;
@@ -43,7 +46,7 @@ struct OpenSpec {
 };
 
 // Opens `unit` on the file `name` (leading and trailing blanks do not count).
-void open_unit(int unit, std::string_view name, OpenSpec spec);
+void open_unit(int unit, std::string_view name, OpenOptions options);
 // Ends the connection; a rewritten file replaces the old one now.
 void close_unit(int unit);
 // At the end of the run, normal or not: everything written in place is
@@ -93,8 +96,12 @@ std::size_t read_bytes(int unit, void* dst, std::size_t n);
 [[noreturn]] void unit_error(int unit, int err, int column = 0);
 
 // Formatted read with A: the next record into a text variable of length len
-// (a shorter record is padded with blanks, a longer one cut). End of file is
-// error 24.
+// (a shorter record is padded with blanks, a longer one cut), or into a
+// text<N>. End of file is error 24.
 void read_line_A(int unit, char* var, std::size_t len);
+template <std::size_t N>
+void read_line_A(int unit, text<N>& var) {
+  read_line_A(unit, var.data(), N);
+}
 
 }  // namespace zark

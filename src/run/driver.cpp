@@ -35,7 +35,8 @@ void run_steps(int argc, char** argv) {
   open_unit(kListingUnit, m.FLIST.view(), {Status::Old, Form::Formatted, Access::Append});
   write_banner(kListingUnit, clock.start);
 
-  read_global_section(m, texts);
+  read_global_section(m);
+  write_common_codes(m, texts);
   // G compares as a float: minus zero is 0, a NaN is not.
   std::vector<float> GM;
   const bool self_weight = !(m.G == 0.0f);
@@ -46,8 +47,9 @@ void run_steps(int argc, char** argv) {
   CaseState state;
   for (std::int32_t ICASE = 1; ICASE <= m.NCASES; ++ICASE) {
     if (read_case_section(m, texts, state, P, ICASE)) continue;  // left off
-    complete_and_write(m, P, self_weight ? &GM : nullptr, ICASE, kDataUnit);
-    report_case(m, texts, ICASE, state.NLNOD, P);
+    if (self_weight) add_self_weight(m, GM, P);
+    write_case_file(m, P, ICASE, kDataUnit);
+    write_case_listing(m, texts, ICASE, state.NLNOD, P);
   }
 
   write_comkor(m, kDataUnit);

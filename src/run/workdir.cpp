@@ -15,7 +15,7 @@ void set_working_directory() {
   path += "work_dir.dat";
   text<255> WDIR;
   open_unit(1, path, {Status::Old});
-  read_line_A(1, WDIR.data(), WDIR.size());
+  read_line_A(1, WDIR);
   close_unit(1);
   static const Format kPrompt("(A, $)");
   int code = 0;
@@ -23,7 +23,7 @@ void set_working_directory() {
     // Each failure adds its code to fort.22 in the start directory.
     list_write(22, {"ierr:", std::int32_t{code}});
     write_formatted(kConsoleOut, kPrompt, {" Input Working Directory:"});
-    read_line_A(kConsoleIn, WDIR.data(), WDIR.size());
+    read_line_A(kConsoleIn, WDIR);
   }
 }
 
@@ -46,10 +46,10 @@ void choose_loading_file(Model& m, const std::vector<std::string>& words) {
   write_formatted(kConsoleOut, kChosen, {" Chosen Loading_File is: ", "\"", m.FINC.trimmed(), "\""});
   write_formatted(kConsoleOut, kPrompt, {" O.K.? (Y,y,<CR>/other char) :"});
   text<1> ANS;
-  read_line_A(kConsoleIn, ANS.data(), ANS.size());
+  read_line_A(kConsoleIn, ANS);
   if (ANS[0] == 'Y' || ANS[0] == 'y' || ANS[0] == ' ') return;
   write_formatted(kConsoleOut, kPrompt, {" Input Loading_File: "});
-  read_line_A(kConsoleIn, m.FINC.data(), m.FINC.size());
+  read_line_A(kConsoleIn, m.FINC);
 }
 
 }  // namespace zark

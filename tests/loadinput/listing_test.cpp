@@ -28,11 +28,11 @@ using testing_support::put_file;
 
 class LoadedNodeListing : public testing_support::ScratchDir {
  protected:
-  // The case report of P as report_case appends it to an empty listing.
+  // The case report of P as write_case_listing appends it to an empty listing.
   static std::string report(const Model& m, const std::vector<float>& P) {
     put_file("fast.lst", "");
     open_unit(kListingUnit, "fast.lst", {Status::Old, Form::Formatted, Access::Append});
-    report_case(m, choose_texts(false), 1, 0, P);
+    write_case_listing(m, choose_texts(false), 1, 0, P);
     close_unit(kListingUnit);
     return get_file("fast.lst");
   }

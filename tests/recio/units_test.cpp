@@ -42,11 +42,11 @@ class UnitsTest : public testing_support::ScratchDir {
 };
 
 TEST_F(UnitsTest, StatusOldOnAMissingFileIs29WithTheFullPath) {
-  const OpenSpec specs[] = {{Status::Old},
-                            {Status::Old, Form::Unformatted},
-                            {Status::Old, Form::Formatted, Access::Append}};
-  for (const OpenSpec& spec : specs) {
-    RunError e = run_error([&] { open_unit(3, "  missing.dat ", spec); });
+  const OpenOptions ways[] = {{Status::Old},
+                              {Status::Old, Form::Unformatted},
+                              {Status::Old, Form::Formatted, Access::Append}};
+  for (const OpenOptions& options : ways) {
+    RunError e = run_error([&] { open_unit(3, "  missing.dat ", options); });
     EXPECT_EQ(e.status(), 29);
     EXPECT_EQ(e.report(), "zark: severe (29): file not found, unit 3, file " + path_of("missing.dat"));
     EXPECT_FALSE(e.detail().empty());  // the operating system's reason
@@ -154,7 +154,7 @@ TEST_F(UnitsTest, StatusUnknownCreatesAMissingFile) {
 
 TEST_F(UnitsTest, AppendAddsAfterTheExistingRecordsInPlace) {
   put_file("list.lst", "run 0\r\n");
-  const OpenSpec append{Status::Old, Form::Formatted, Access::Append};
+  const OpenOptions append{Status::Old, Form::Formatted, Access::Append};
   for (int run = 1; run <= 2; ++run) {
     open_unit(2, "list.lst", append);
     put_record(2, "run " + std::to_string(run));

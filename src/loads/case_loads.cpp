@@ -1,28 +1,25 @@
+// The case load array P: made once, cleared at every case, filled by the
+// load groups, the self-weight added.
 #include <algorithm>
 #include <cstring>
-#include <span>
-#include <string>
 
 #include "loads/loads.h"
-#include "recio/engine/engine.h"
 #include "recio/recio.h"
 
 namespace zark {
 
 void allocate_loads(const Model& m, std::vector<float>& P) {
-  long long rows = m.NN > 0 ? m.NN : 0;
-  long long cols = m.NDIM > 0 ? m.NDIM : 0;
-  if (!allocate(P, rows * cols)) {
+  if (!allocate(P, m.node_entries())) {
     list_write(kConsoleOut, {" ialoc=", std::int32_t{kErrNoMemory}});
     stop_run(" *ZARK: Allocation Error: P");
   }
 }
 
-void case_start(std::vector<float>& P) { std::fill(P.begin(), P.end(), 0.0f); }
+void clear_loads(std::vector<float>& P) { std::fill(P.begin(), P.end(), 0.0f); }
 
 void apply_group(const Model& m, std::vector<float>& P, std::int32_t K1, std::int32_t K2,
                  const std::array<float, 3>& PVAL) {
-  const std::size_t ndim = static_cast<std::size_t>(m.NDIM > 0 ? m.NDIM : 0);
+  const std::size_t ndim = as_size(m.NDIM);
   if (ndim == 0) return;  // P is empty: there is no row to index
   // A group may span millions of nodes. Its rows are one pattern of ndim
   // loads: a strip of kStripRows rows is set once and then copied along the
@@ -37,21 +34,11 @@ void apply_group(const Model& m, std::vector<float>& P, std::int32_t K1, std::in
   }
 }
 
-void complete_and_write(const Model& m, std::vector<float>& P, const std::vector<float>* GM,
-                        std::int32_t ICASE, int unit) {
-  const std::size_t ndim = static_cast<std::size_t>(m.NDIM > 0 ? m.NDIM : 0);
-  if (m.IM != 0 && GM != nullptr && ndim > 0) {
-    const std::size_t nn = GM->size();
-    for (std::size_t k = 0; k < nn; ++k) P[k * ndim + ndim - 1] += (*GM)[k];
-  }
-  // The case number, then ".unf": 1.unf .. 99.unf, and 100.unf on for larger cases.
-  std::string name = std::to_string(ICASE) + ".unf";
-  open_unit(unit, name, {Status::Unknown});
-  // The four case codes, then P, list-directed: one write statement, whose
-  // millions of values the output engine writes.
-  const std::int32_t codes[] = {m.KTIP, m.ICOR, m.IM, m.LNIP};
-  engine::write_list(unit, codes, P);
-  close_unit(unit);
+void add_self_weight(const Model& m, const std::vector<float>& GM, std::vector<float>& P) {
+  const std::size_t ndim = as_size(m.NDIM);
+  if (m.IM == 0 || ndim == 0) return;
+  const std::size_t nn = GM.size();
+  for (std::size_t k = 0; k < nn; ++k) P[k * ndim + ndim - 1] += GM[k];
 }
 
 }  // namespace zark

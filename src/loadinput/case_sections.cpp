@@ -1,4 +1,5 @@
-// The case sections of the loading file: codes record, load groups, end record.
+// The loading file's case sections: codes record, load groups, end record;
+// a rejected group and a case left off are reported as they are read.
 #include <span>
 
 #include "loadinput/loadinput.h"
@@ -33,12 +34,12 @@ void report_left_off(const Texts& t, std::int32_t ICASE) {
 bool read_case_section(Model& m, const Texts& t, CaseState& st, std::vector<float>& P,
                        std::int32_t ICASE) {
   const int u = kLoadingUnit;
-  case_start(P);
+  clear_loads(P);
   st.PVAL = {0.0f, 0.0f, 0.0f};
   list_read(u, {m.KTIP, m.ICOR, m.IM, m.LNIP});
   m.NERR = 0;
   st.NLNOD = 0;
-  const std::size_t ndim = static_cast<std::size_t>(m.NDIM > 0 ? m.NDIM : 0);
+  const std::size_t ndim = as_size(m.NDIM);
   for (;;) {
     // A record that cannot be read as a group ends the groups; it is consumed.
     if (list_read_or_error(u, {st.K1, st.K2, std::span<float>(st.PVAL.data(), ndim)}) != 0) break;
