@@ -191,8 +191,10 @@ int env_int(const char* name, int fallback) {
 // is left (check_large_model_left). Every fourth run goes to its end and must
 // give the outputs of an undisturbed run; its length sets the range of the
 // next kill times (the machine may be slower or faster than at the start).
-// Most kills must land in the middle of a run: after it has changed a file,
-// before its run-log entry.
+// Every kill must land in the middle of a run: after it has changed a file,
+// before its run-log entry. A kill that came before that or after the run's
+// end (run times on a busy machine vary more than the range of kill times)
+// is tried again at another moment, up to four tries per round in all.
 //
 // ZARK_KILL_ROUNDS (default 8) and ZARK_KILL_NODES (default 100000) make it
 // longer: tools/kill-soak.sh.
@@ -210,7 +212,8 @@ TEST(Fault, KilledRunsLeaveWholeFiles) {
   std::mt19937_64 rng(static_cast<std::uint64_t>(env_int("ZARK_KILL_SEED", 12345)));
   int kills = 0, mid_run = 0, whole_runs = 0, comkor_states[3] = {0, 0, 0}, cases_new = 0, temporaries = 0;
   long long longest = span.count();
-  for (int round = 0; round < rounds; ++round) {
+  int round = 0;
+  for (int tries = 0; round < rounds && tries < 4 * rounds; ++tries) {
     const bool to_the_end = round % 4 == 3;
     // Within the run, past the start of the process and before its last steps.
     const us at(std::uniform_int_distribution<long long>(span.count() / 10, span.count() * 9 / 10)(rng));
@@ -237,19 +240,21 @@ TEST(Fault, KilledRunsLeaveWholeFiles) {
       EXPECT_EQ(sb.read("COMKOR.DAT"), files.final_comkor);
     }
     kills += o.killed ? 1 : 0;
-    if (o.killed && !sb.exists("kor32.pst") && snapshot(sb) != before) ++mid_run;
+    const bool landed = o.killed && !sb.exists("kor32.pst") && snapshot(sb) != before;
+    mid_run += landed ? 1 : 0;
     const LargeModelLeft left = check_large_model_left(sb, files);
     if (left.comkor >= 0) ++comkor_states[left.comkor];
     cases_new += left.cases_new;
     temporaries += left.temporaries;
     if (HasFailure()) break;
+    if (to_the_end || landed) ++round;
   }
   std::printf("%d runs of %d free nodes (a whole run took %lld us at most): %d killed, %d of them in the middle "
               "of the run, %d whole; COMKOR.DAT left old %d, first rewrite %d, final %d times; case files left new "
               "%d of %d times; whole new files left under their temporary name %d times\n",
-              rounds, nn, longest, kills, mid_run, whole_runs, comkor_states[0], comkor_states[1], comkor_states[2],
+              kills + whole_runs, nn, longest, kills, mid_run, whole_runs, comkor_states[0], comkor_states[1], comkor_states[2],
               cases_new, 4 * rounds, temporaries);
-  EXPECT_GE(2 * mid_run, kills) << "fewer than half of the kills landed in the middle of a run";
+  EXPECT_EQ(round, rounds) << "the kills kept missing the middle of the run";
   EXPECT_GT(mid_run, 0);
 
   // What the kills left does not disturb the next run.
