@@ -194,7 +194,8 @@ int env_int(const char* name, int fallback) {
 // Every kill must land in the middle of a run: after it has changed a file,
 // before its run-log entry. A kill that came before that or after the run's
 // end (run times on a busy machine vary more than the range of kill times)
-// is tried again at another moment, up to four tries per round in all.
+// is tried again at another moment from the old files, up to four tries per
+// round in all.
 //
 // ZARK_KILL_ROUNDS (default 8) and ZARK_KILL_NODES (default 100000) make it
 // longer: tools/kill-soak.sh.
@@ -213,13 +214,14 @@ TEST(Fault, KilledRunsLeaveWholeFiles) {
   int kills = 0, mid_run = 0, whole_runs = 0, comkor_states[3] = {0, 0, 0}, cases_new = 0, temporaries = 0;
   long long longest = span.count();
   int round = 0;
+  bool retry = false;  // the last kill missed the middle of its run
   for (int tries = 0; round < rounds && tries < 4 * rounds; ++tries) {
     const bool to_the_end = round % 4 == 3;
     // Within the run, past the start of the process and before its last steps.
     const us at(std::uniform_int_distribution<long long>(span.count() / 10, span.count() * 9 / 10)(rng));
     SCOPED_TRACE("round " + std::to_string(round) +
                  (to_the_end ? std::string(", to the end") : ", kill after " + std::to_string(at.count()) + " us"));
-    if (round % 2 == 0) {
+    if (round % 2 == 0 || retry) {
       write_large_model(sb, nn);  // from the old files again
     } else {
       sb.write("frame.lst", "");  // the listing only grows: it is not looked at here
@@ -247,13 +249,14 @@ TEST(Fault, KilledRunsLeaveWholeFiles) {
     cases_new += left.cases_new;
     temporaries += left.temporaries;
     if (HasFailure()) break;
-    if (to_the_end || landed) ++round;
+    retry = !(to_the_end || landed);
+    if (!retry) ++round;
   }
   std::printf("%d runs of %d free nodes (a whole run took %lld us at most): %d killed, %d of them in the middle "
               "of the run, %d whole; COMKOR.DAT left old %d, first rewrite %d, final %d times; case files left new "
               "%d of %d times; whole new files left under their temporary name %d times\n",
               kills + whole_runs, nn, longest, kills, mid_run, whole_runs, comkor_states[0], comkor_states[1], comkor_states[2],
-              cases_new, 4 * rounds, temporaries);
+              cases_new, 4 * (kills + whole_runs), temporaries);
   EXPECT_EQ(round, rounds) << "the kills kept missing the middle of the run";
   EXPECT_GT(mid_run, 0);
 
