@@ -130,6 +130,62 @@ TEST(Fault, AFailingListingEndsTheRunBeforeLaterOutput) {
   }
 }
 
+// A listing that can take no more in the middle of a case's report. The
+// table of a case is written while the run goes on to the next case file,
+// yet the failure ends the run as if it had come in order: the report is
+// that of the listing, the listing keeps what reached it, the case files up
+// to the failing report's case are new and the next ones old, and
+// COMKOR.DAT is not rewritten at the end. A limit on the size of a file
+// (RLIMIT_FSIZE) lets the listing fail at a chosen byte.
+TEST(Fault, AListingThatFillsUpInACaseReport) {
+  if (under_wine()) GTEST_SKIP() << "a limit on the host process's file size is not one for Wine's";
+  // Each case's table about 160 KB, its case file about 140 KB: the limit
+  // stops the listing only.
+  constexpr int kNodes = 3000;
+  const LargeModelFiles files = large_model_files(kNodes);
+  std::string listing;
+  {
+    Sandbox ref;
+    write_large_model(ref, kNodes);
+    ASSERT_EQ(run_limited(ref, {"frame.inc"}, {}).status, 0);
+    listing = mask_clock(ref.read("frame.lst"));
+  }
+  // Where the report of case k starts, and where its table of loaded nodes does.
+  auto report_of = [&](int k) { return listing.find("LOADING CASE NO.  " + std::to_string(k)); };
+  auto table_of = [&](int k) { return listing.find("\r\n", listing.find("LOADING IN X", report_of(k))) + 2; };
+  ASSERT_NE(report_of(4), std::string::npos);
+  struct Case {
+    const char* name;
+    std::size_t limit;  // the listing's size limit
+    int cases_new;      // case files 1..cases_new new, the others old
+  };
+  const Case cases[] = {
+      {"in the report's first lines, case 3", report_of(3) + 5, 3},
+      {"in the table, case 2 of 4", table_of(2) + 1000, 2},
+      {"in the table, last case", table_of(4) + 50000, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sb;
+    write_large_model(sb, kNodes);
+    RunLimits lim;
+    lim.file_size = c.limit;
+    RunResult r = run_limited(sb, {"frame.inc"}, lim);
+    EXPECT_EQ(r.status, 38);
+    expect_error_output(r.err, expand(sb, "zark: severe (38): error during write, unit 2, file {W:frame.lst}\r\n"
+                                          "  File too large\r\n"));
+    EXPECT_EQ(r.out.find("Press any key"), std::string::npos) << r.out;
+    EXPECT_EQ(mask_clock(sb.read("frame.lst")), listing.substr(0, c.limit));
+    for (int k = 1; k <= 4; ++k) {
+      const std::string name = std::to_string(k) + ".unf";
+      EXPECT_EQ(sb.read(name), k <= c.cases_new ? files.new_case.at(name) : files.old_case.at(name)) << name;
+    }
+    EXPECT_EQ(sb.read("COMKOR.DAT"), files.first_comkor);
+    EXPECT_EQ(sb.list(), (std::vector<std::string>{"1.unf", "2.unf", "3.unf", "4.unf", "COMKOR.DAT", "frame.inc",
+                                                   "frame.lst"}));
+  }
+}
+
 // A standard output whose reader has gone: the first console write fails and
 // is reported like any failed write, before any file is touched.
 TEST(Fault, AConsoleNobodyReadsEndsTheRunWithItsReport) {

@@ -68,6 +68,7 @@ struct RunResult {
 // Conditions of a run beyond its standard input, for the fault tests.
 struct RunLimits {
   std::uint64_t address_space = 0;           // RLIMIT_AS in bytes; 0: none
+  std::uint64_t file_size = 0;               // RLIMIT_FSIZE in bytes, SIGXFSZ ignored (a write past it fails); 0: none
   std::chrono::microseconds kill_after{-1};  // SIGKILL this long after the start; negative: never
   bool as_nobody = false;                    // run as user and group 65534
   const char* stdin_device = nullptr;        // standard input read from this device (any Stdin kind ignored)

@@ -7,7 +7,8 @@
 // when its turn has come. So both threads share the laying out and the write
 // calls (copying into the system's file cache costs about as much as a plain
 // write of the output; one write call runs at a time, as a file takes one
-// writer at a time anyway). A block waits in the ring until it is written; a
+// writer at a time anyway; a table's pending write may meanwhile write
+// another file, see table.cpp). A block waits in the ring until it is written; a
 // thread that finds the ring full and no block to write waits. A failed
 // write ends the run here, after the helper has stopped. Without memory for
 // the side buffers or without a second thread, this thread lays out and
