@@ -241,13 +241,39 @@ int env_int(const char* name, int fallback) {
   return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
 }
 
+// What a killed run of the large model, started from its old files and an
+// empty listing, left in the listing: what one thread, writing each case
+// file and then its report, would have left at some moment. Every report
+// before that of the last case file made new is whole, no report after it
+// has begun, and the listing ends with the reports when COMKOR.DAT is the
+// final one; what is there is the whole run's listing.
+void check_listing_left(const Sandbox& sb, const LargeModelFiles& files, const LargeModelLeft& left) {
+  const std::string& whole = files.listing;
+  const std::string now = sb.read("frame.lst");
+  auto report_start = [&](int k) { return whole.find("\r\n\r\n    LOADING CASE NO.  " + std::to_string(k)); };
+  const std::size_t reports_end = whole.rfind("\r\n ** K O R V A T **");
+  const std::size_t first = report_start(1);
+  ASSERT_TRUE(first != std::string::npos && report_start(4) != std::string::npos && reports_end > first);
+  const int n = left.cases_new;
+  const std::size_t at_least = left.comkor == 2 ? reports_end : n >= 1 ? report_start(n) : 0;
+  const std::size_t at_most = n < 4 ? report_start(n + 1) : whole.size();
+  EXPECT_GE(now.size(), at_least) << n << " case files new";
+  EXPECT_LE(now.size(), at_most) << n << " case files new";
+  const std::size_t same = std::min(now.size(), reports_end);
+  if (same > first) {
+    EXPECT_TRUE(now.compare(first, same - first, whole, first, same - first) == 0) << "not the whole run's listing";
+  }
+}
+
 // Runs of a large model are killed at random moments, over and over, every
 // other one starting from what the last one left. After every kill
 // COMKOR.DAT is the old file, the file of the first rewrite or the final one,
 // and every case file its old or its whole new content; no part-written file
-// is left (check_large_model_left). Every fourth run goes to its end and must
-// give the outputs of an undisturbed run; its length sets the range of the
-// next kill times (the machine may be slower or faster than at the start).
+// is left (check_large_model_left); the listing of a run from the old files
+// holds the reports of the cases done (check_listing_left). Every fourth run
+// goes to its end and must give the outputs of an undisturbed run; its
+// length sets the range of the next kill times (the machine may be slower
+// or faster than at the start).
 // Most kills must land in the middle of a run: after it has changed a file,
 // before its run-log entry.
 //
@@ -296,6 +322,7 @@ TEST(Fault, KilledRunsLeaveWholeFiles) {
     kills += o.killed ? 1 : 0;
     if (o.killed && !sb.exists("kor32.pst") && snapshot(sb) != before) ++mid_run;
     const LargeModelLeft left = check_large_model_left(sb, files);
+    if (round % 2 == 0) check_listing_left(sb, files, left);
     if (left.comkor >= 0) ++comkor_states[left.comkor];
     cases_new += left.cases_new;
     temporaries += left.temporaries;
