@@ -433,8 +433,6 @@ void write_handed_over(int unit, const char* bytes, std::size_t n) {
   if (!platform::write_file(u.out, bytes, n, e)) sys_fail(unit, u, kErrWrite, e);
 }
 
-void await_output() { await_pending(); }
-
 void put_record(int unit, std::string_view bytes, bool record_end) {
   std::size_t n = bytes.size() + (record_end ? 2 : 0);
   char* p = output_space(unit, n);

@@ -101,8 +101,6 @@ void release_output(int unit);
 void hand_over_output(int unit, std::future<void> write);
 // From the pending write's thread: n bytes to the unit's file, or its report.
 void write_handed_over(int unit, const char* bytes, std::size_t n);
-// Awaits the pending write, if any; throws its failure.
-void await_output();
 
 // Pushes buffered console output to the screen (done before every console read).
 void flush_console();
