@@ -5,8 +5,9 @@
 // Run through the format engine, a line costs a format run per entry and one
 // per line, millions of times per case: the lines are laid out directly here,
 // with the number counted in its text and the entries' texts made as words
-// (packed_fields.h), in blocks of rows on two threads (lanes.h). Layouts the
-// direct path does not cover go through the format engine itself.
+// (packed_fields.h), in blocks of rows on two threads (lanes.h), which go on
+// after the call has returned (hand_over_lines). Layouts the direct path does
+// not cover go through the format engine itself.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -150,15 +151,18 @@ std::size_t lay_out_block(const float* rows, std::size_t count, const TableLayou
 // Hands the lines to a thread of their own, which lays them out from a copy
 // of the rows and writes them after this call has returned: the unit's
 // pending write (units.h). The caller may change the rows meanwhile (the
-// next case's loads) while both threads write a file each. False, with
-// nothing written, without the memory for the copy or without a thread.
+// next case's loads) while the two write a file each; that thread takes a
+// helper of its own (lanes.h), so that both cores stay busy when the caller
+// is done first and waits. False, with nothing written, without the memory
+// for the copy and the side buffers or without a thread.
 template <std::size_t N>
 bool hand_over_lines(int unit, const float* rows, std::size_t count, const TableLayout& layout) {
+  constexpr std::size_t kRoom = kBlockRows * kLineRoom;
   std::unique_ptr<float[]> copy;
-  std::unique_ptr<char[]> out;
+  std::unique_ptr<char[]> side;
   try {
     copy = std::make_unique_for_overwrite<float[]>(count * N);
-    out = std::make_unique_for_overwrite<char[]>(kBlockRows * kLineRoom);
+    side = std::make_unique_for_overwrite<char[]>(kLaneSlots * kRoom);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -166,10 +170,11 @@ bool hand_over_lines(int unit, const float* rows, std::size_t count, const Table
   release_output(unit);
   std::future<void> write;
   try {
-    write = std::async(std::launch::async, [unit, count, layout, copy = std::move(copy), out = std::move(out)] {
-      for (std::size_t b = 0; b * kBlockRows < count; ++b) {
-        write_handed_over(unit, out.get(), lay_out_block<N>(copy.get(), count, layout, b, out.get()));
-      }
+    write = std::async(std::launch::async, [unit, count, layout, copy = std::move(copy), side = std::move(side)] {
+      run_lanes(
+          (count + kBlockRows - 1) / kBlockRows, kRoom, side.get(),
+          [&](std::size_t b, char* out) { return lay_out_block<N>(copy.get(), count, layout, b, out); },
+          [unit](const char* bytes, std::size_t n) { write_handed_over(unit, bytes, n); });
     });
   } catch (const std::system_error&) {
     return false;
