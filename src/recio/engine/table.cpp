@@ -178,6 +178,8 @@ bool hand_over_lines(int unit, const float* rows, std::size_t count, const Table
     });
   } catch (const std::system_error&) {
     return false;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
   hand_over_output(unit, std::move(write));
   return true;
