@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <exception>
-#include <future>
 #include <memory>
 #include <string>
 #include <utility>
@@ -94,10 +92,6 @@ struct UnitTable {
   // The console's line is open: the last bytes written were a prompt, and no
   // answer has been read since (an answer's line end, echoed, ends the line).
   bool console_line_open = false;
-  // The unit whose output a pending write is writing on another thread, or
-  // none, and that write.
-  int pending = kNoUnit;
-  std::future<void> pending_write;
 };
 UnitTable unit_table;
 
@@ -124,19 +118,6 @@ std::string_view trim_name(std::string_view name) {
   while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
   while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
   return name;
-}
-
-// Awaits the pending write, if any, and throws its failure.
-void await_pending() {
-  if (unit_table.pending == kNoUnit) return;
-  unit_table.pending = kNoUnit;
-  unit_table.pending_write.get();
-}
-
-// Awaits the pending write before an output or input of `unit` that could
-// show another order: to or from the console, or to the pending write's unit.
-void await_pending_before(int unit) {
-  if (unit == unit_table.pending || unit == kConsoleOut || unit == kConsoleIn) await_pending();
 }
 
 void flush_output(int unit, Unit& u) {
@@ -170,10 +151,7 @@ void write_held_output(int unit) {
 void start_output(int unit, Unit& u) {
   if (unit == kConsoleOut || u.out.valid()) return;
   platform::SysError e;
-  // A file opened in place shows at once, a pending write comes first; a
-  // rewrite's new file shows only when it has a name.
   if (!u.connected) {
-    await_pending();
     if (unit == kConsoleIn) throw_io_error(kErrWrite, unit, "CONIN$");
     u = Unit{};
     u.connected = true;
@@ -183,13 +161,11 @@ void start_output(int unit, Unit& u) {
       sys_fail(unit, u, kErrOpen, e);
     }
   } else if (u.spec.access == Access::Append) {
-    await_pending();
     if (!platform::open_file(u.name, platform::OpenMode::Append, u.out, e)) {
       sys_fail(unit, u, e.not_found ? kErrNotFound : kErrOpen, e);
     }
   } else if (platform::file_exists(u.name) && !platform::is_regular_file(u.name)) {
     // A device or pipe cannot be replaced: it is written in place.
-    await_pending();
     if (!platform::open_file(u.name, platform::OpenMode::Truncate, u.out, e)) sys_fail(unit, u, kErrOpen, e);
   } else {
     // A file written from its start: the old one must be writable, the new
@@ -210,7 +186,6 @@ void start_output(int unit, Unit& u) {
       sys_fail(unit, u, kErrOpen, e);
     }
     if (exists) platform::copy_permissions(u.rewrite.target, u.out);
-    if (!u.rewrite.unnamed) await_pending();
   }
 }
 
@@ -240,7 +215,6 @@ void start_input(int unit, Unit& u) {
 // nothing more could be read (end of file).
 bool fill_input(int unit, Unit& u) {
   if (u.ieof) return false;
-  await_pending();  // the file read might be the one written
   if (u.ipos > 0) {
     std::memmove(u.ibuf.data(), u.ibuf.data() + u.ipos, u.iend - u.ipos);
     u.cur_off = u.cur_off >= u.ipos ? u.cur_off - u.ipos : 0;
@@ -276,8 +250,6 @@ void close_input(Unit& u) {
 
 void open_unit(int unit, std::string_view name, OpenSpec spec) {
   Unit& u = unit_ref(unit);
-  if (spec.access == Access::Append) await_pending();
-  await_pending_before(unit);
   write_held_output(unit);
   if (u.connected) close_unit(unit);
   u = Unit{};
@@ -312,7 +284,6 @@ void open_unit(int unit, std::string_view name, OpenSpec spec) {
 void close_unit(int unit) {
   Unit& u = unit_ref(unit);
   if (!u.connected) return;
-  await_pending();
   write_held_output(unit);
   platform::SysError e;
   if (u.out.valid()) {
@@ -334,13 +305,7 @@ void close_unit(int unit) {
   u = Unit{};
 }
 
-std::exception_ptr finish_units() {
-  std::exception_ptr failure;
-  try {
-    await_pending();
-  } catch (...) {
-    failure = std::current_exception();
-  }
+void finish_units() {
   platform::SysError e;
   for (std::size_t i = 0; i < unit_table.files.size(); ++i) {
     Unit& u = unit_table.files[i];
@@ -366,14 +331,12 @@ std::exception_ptr finish_units() {
   // shell's prompt) starts on a line of its own.
   if (unit_table.console_line_open) platform::console_write("\r\n", 2);
   unit_table.console_line_open = false;
-  return failure;
 }
 
 std::string unit_path(int unit) { return display_path(unit, unit_ref(unit)); }
 
 char* output_space(int unit, std::size_t n) {
   Unit& u = unit_ref(unit);
-  await_pending_before(unit);
   write_held_output(unit);
   start_output(unit, u);
   std::size_t cap = unit == kConsoleOut ? kConsoleBuffer : kFileBuffer;
@@ -403,32 +366,9 @@ void output_bytes(int unit, const char* bytes, std::size_t n) {
     return;
   }
   // A large run goes to the file as it is, after what the buffer holds.
-  await_pending_before(unit);
   write_held_output(unit);
   start_output(unit, u);
   flush_output(unit, u);
-  platform::SysError e;
-  if (!platform::write_file(u.out, bytes, n, e)) sys_fail(unit, u, kErrWrite, e);
-}
-
-void release_output(int unit) {
-  Unit& u = unit_ref(unit);
-  await_pending();
-  write_held_output(unit);
-  start_output(unit, u);
-  flush_output(unit, u);
-}
-
-void hand_over_output(int unit, std::future<void> write) {
-  await_pending();  // none: release_output awaited it
-  unit_table.pending = unit;
-  unit_table.pending_write = std::move(write);
-}
-
-// Touches nothing of the unit table but this unit's file and names, which
-// the program leaves alone while the write is pending.
-void write_handed_over(int unit, const char* bytes, std::size_t n) {
-  const Unit& u = unit_ref(unit);
   platform::SysError e;
   if (!platform::write_file(u.out, bytes, n, e)) sys_fail(unit, u, kErrWrite, e);
 }
@@ -445,20 +385,17 @@ void put_record(int unit, std::string_view bytes, bool record_end) {
 }
 
 void wait_for_console_key() {
-  await_pending();
   flush_console();
   platform::wait_for_key(unit_table.console_ahead);
 }
 
 void flush_console() {
-  await_pending();
   Unit& con = unit_table.console_out;
   flush_output(kConsoleOut, con);
 }
 
 bool next_record(int unit, std::string_view& record) {
   Unit& u = unit_ref(unit);
-  await_pending_before(unit);
   write_held_output(unit);
   if (unit == kConsoleIn) {
     flush_console();
@@ -501,7 +438,6 @@ void count_record(int unit) { ++unit_ref(unit).records; }
 
 std::size_t read_bytes(int unit, void* dst, std::size_t n) {
   Unit& u = unit_ref(unit);
-  await_pending_before(unit);
   write_held_output(unit);
   start_input(unit, u);
   char* d = static_cast<char*>(dst);
@@ -512,7 +448,6 @@ std::size_t read_bytes(int unit, void* dst, std::size_t n) {
       std::size_t want = n - done;
       if (d != nullptr && want >= u.ibuf.size()) {
         // A large record goes straight into the caller's array.
-        await_pending();
         platform::SysError e;
         long long got = platform::read_file(u.in, d + done, want, e);
         if (got < 0) sys_fail(unit, u, kErrRead, e);

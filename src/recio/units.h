@@ -18,16 +18,11 @@
 // long run of records to one file costs few writes, while a failing write is
 // still reported before anything that happens after it.
 //
-// A unit's output may also be written on another thread, after the call that
-// made it has returned (a pending write, see below): the same order holds.
-//
 // Every failure ends the run: these routines throw RunError with the record
 // layer's error number (file not found 29, open failure 30, ...).
 #pragma once
 
 #include <cstddef>
-#include <exception>
-#include <future>
 #include <string>
 #include <string_view>
 
@@ -51,12 +46,10 @@ struct OpenSpec {
 void open_unit(int unit, std::string_view name, OpenSpec spec);
 // Ends the connection; a rewritten file replaces the old one now.
 void close_unit(int unit);
-// At the end of the run, normal or not: a pending write is awaited,
-// everything written in place is flushed, rewrites that were not completed
-// are dropped (the old file stays), and a console prompt whose answer never
-// came is ended with CR LF. Returns the failure of the pending write, if it
-// failed: it came before anything that failed after it.
-std::exception_ptr finish_units();
+// At the end of the run, normal or not: everything written in place is
+// flushed, rewrites that were not completed are dropped (the old file stays),
+// and a console prompt whose answer never came is ended with CR LF.
+void finish_units();
 
 // Unit number and full path of a connection, for messages.
 std::string unit_path(int unit);
@@ -75,32 +68,6 @@ void output_commit(int unit, std::size_t used);
 // as long as the two never write the unit at the same time (the output
 // engine's lanes take turns).
 void output_bytes(int unit, const char* bytes, std::size_t n);
-
-// ---- a pending write ---------------------------------------------------------
-// The output engine may hand the rest of a unit's output to a thread of its
-// own and return before it is written (the listing of a case is written so
-// while the program goes on to the next case file): one write at a time is
-// pending. Until it is awaited it alone writes that unit's file, and the
-// program awaits it before anything that could show another order than that
-// of one thread writing everything itself: output to the console or to that
-// unit, a read of the console or of a file, a unit opened for appending,
-// any unit closed (a rewritten file takes its place only then), a rewrite
-// whose new file has a name from the start, and the end of the run. A
-// rewrite's new file without a name (Linux) may be written meanwhile. A
-// failure of the pending write is reported when it is awaited, as the
-// failure it is. So the files and the console show, at every moment, a kill
-// included, what one thread would have shown at some moment.
-//
-//   release_output(unit);                       // what the unit holds goes to its file
-//   hand_over_output(unit, std::async(...));    // that thread: write_handed_over(unit, ...)
-//
-// Writes what `unit` holds (after awaiting a pending write): the file is then
-// ready for another thread.
-void release_output(int unit);
-// `write` is the pending write of `unit`'s output, on its own thread.
-void hand_over_output(int unit, std::future<void> write);
-// From the pending write's thread: n bytes to the unit's file, or its report.
-void write_handed_over(int unit, const char* bytes, std::size_t n);
 
 // Pushes buffered console output to the screen (done before every console read).
 void flush_console();

@@ -1,5 +1,4 @@
 // The run driver: the fixed sequence of steps over the one model record.
-#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -71,25 +70,18 @@ void report_error(const std::string& report, const std::string& detail) {
 
 int run_zark(int argc, char** argv) {
   platform::prepare_process();
-  std::exception_ptr failure;
   try {
     // Asked for the usage or the version: answered before anything is read.
     if (answer_usage_or_version(platform::command_line_words(argc, argv))) return 0;
     run_steps(argc, argv);
     return 0;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  // Whatever was written in place stays; an unfinished rewrite is dropped.
-  // Output still being written when the run failed came before the failure:
-  // when it failed too, its report is the one given.
-  if (std::exception_ptr first = finish_units()) failure = first;
-  try {
-    std::rethrow_exception(failure);
   } catch (const RunError& e) {
+    // Whatever was written in place stays; an unfinished rewrite is dropped.
+    finish_units();
     report_error(e.report(), e.detail());
     return e.status();
   } catch (const std::bad_alloc&) {
+    finish_units();
     report_error("zark: severe (41): insufficient virtual memory", "");
     return kErrNoMemory;
   }

@@ -130,11 +130,10 @@ TEST(Fault, AFailingListingEndsTheRunBeforeLaterOutput) {
   }
 }
 
-// A listing that can take no more in the middle of a case's report. The
-// table of a case is written while the run goes on to the next case file,
-// yet the failure ends the run as if it had come in order: the report is
-// that of the listing, the listing keeps what reached it, the case files up
-// to the failing report's case are new and the next ones old, and
+// A listing that can take no more in the middle of a case's report (its
+// first lines or its table of loaded nodes, in blocks from two threads): the
+// report is that of the listing, the listing keeps what reached it, the case
+// files up to the failing report's case are new and the next ones old, and
 // COMKOR.DAT is not rewritten at the end. A limit on the size of a file
 // (RLIMIT_FSIZE) lets the listing fail at a chosen byte.
 TEST(Fault, AListingThatFillsUpInACaseReport) {

@@ -18,15 +18,11 @@
 // cannot round exactly (fast_digits.h), are laid out as whole 64-bit words
 // (packed_fields.h), and the blocks of a large output are laid out on two
 // threads while the unit receives them in order, one write after the other,
-// as from one thread (lanes.h). A table is written on a thread of its own,
-// from a copy of its rows, after write_table has returned: the unit's
-// pending write (units.h), which the record layer awaits before anything
-// that could show another order, so that two files (a case's listing and
-// the next case file) take their bytes at once. The engine owns its threads
-// and side buffers; a failed write ends the run with the record layer's
-// report, as a plain write would, once the thread that met it has stopped.
-// Without another thread or the memory for its side buffers it does the
-// same work on the calling thread.
+// as from one thread (lanes.h). The engine starts and joins its threads
+// within each call and owns its side buffers; a failed write ends the run
+// with the record layer's report, as a plain write would, after the helper
+// thread has stopped. Without a second thread or the memory for its side
+// buffers it does the same work on the calling thread.
 //
 // Which rows are written: those that are not zero. A row of integers is not
 // zero when their sum (32-bit, wrapping) is not 0; a row of floats when one
@@ -67,9 +63,7 @@ struct TableLayout {
 // then for each entry T<columns[j]> and, as A, the internal write of the
 // entry under (G14.7) into a text of 24 characters, shortened by COMPACT and
 // without its trailing blanks. A colon stands before the third entry: the
-// line ends after its last text. n outside 1..3 writes nothing. The lines
-// may still be being written when the call returns (see above); the rows
-// may be changed at once.
+// line ends after its last text. n outside 1..3 writes nothing.
 void write_table(int unit, std::span<const float> rows, std::size_t n, const TableLayout& layout);
 
 }  // namespace zark::engine

@@ -7,12 +7,11 @@
 // when its turn has come. So both threads share the laying out and the write
 // calls (copying into the system's file cache costs about as much as a plain
 // write of the output; one write call runs at a time, as a file takes one
-// writer at a time anyway; a table's pending write may meanwhile write
-// another file, see table.cpp). A block waits in the ring until it is
-// written; a thread that finds the ring full and no block to write waits. A
-// failed write ends the run here, after the helper has stopped. Without
-// memory for the side buffers or without a second thread, this thread lays
-// out and writes every block itself.
+// writer at a time anyway). A block waits in the ring until it is written; a
+// thread that finds the ring full and no block to write waits. A failed
+// write ends the run here, after the helper has stopped. Without memory for
+// the side buffers or without a second thread, this thread lays out and
+// writes every block itself.
 //
 //   write_in_lanes(unit, blocks, room, [&](std::size_t b, char* out) {
 //     ... lay out block b in out[0..room) ...
@@ -21,8 +20,7 @@
 //
 // lay_out runs on both threads at once: it may read shared data, but must
 // write nothing but `out`, touch no unit and throw nothing. room is at most
-// 1 MiB, the size of a unit's buffer. run_lanes is the same over side
-// buffers given and with the write given (a pending write's, table.cpp).
+// 1 MiB, the size of a unit's buffer.
 #pragma once
 
 #include <array>
@@ -39,23 +37,31 @@
 
 namespace zark::engine {
 
-inline constexpr std::size_t kLaneSlots = 8;  // side buffers of `room` bytes each
+template <typename LayOut>
+void write_in_lanes(int unit, std::size_t blocks, std::size_t room, const LayOut& lay_out) {
+  auto one_lane = [&] {
+    for (std::size_t b = 0; b < blocks; ++b) output_commit(unit, lay_out(b, output_space(unit, room)));
+  };
+  constexpr std::size_t kSlots = 8;
+  std::unique_ptr<char[]> side;
+  if (blocks >= 2) {
+    try {
+      side = std::make_unique_for_overwrite<char[]>(kSlots * room);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (!side) return one_lane();
 
-// The two lanes over side buffers of kLaneSlots * room bytes: each block is
-// laid out into a slot and handed to put(bytes, n), in order, one put at a
-// time. Without a second thread, this thread does it all through slot 0.
-template <typename LayOut, typename Put>
-void run_lanes(std::size_t blocks, std::size_t room, char* side, const LayOut& lay_out, const Put& put) {
-  // Block b goes through slot b % kLaneSlots: it may be taken once block
-  // b - kLaneSlots is written.
+  // Block b goes through slot b % kSlots: it may be taken once block
+  // b - kSlots is written.
   struct Ring {
     std::mutex m;
     std::condition_variable changed;
     std::size_t taken = 0;    // blocks 0..taken-1 have a thread
     std::size_t written = 0;  // blocks 0..written-1 are in the unit
     bool writing = false;     // a thread is handing block `written` to the unit
-    std::array<bool, kLaneSlots> ready{};
-    std::array<std::size_t, kLaneSlots> length{};
+    std::array<bool, kSlots> ready{};
+    std::array<std::size_t, kSlots> length{};
     std::exception_ptr failure;  // the first failed write
   } ring;
 
@@ -65,14 +71,14 @@ void run_lanes(std::size_t blocks, std::size_t room, char* side, const LayOut& l
   auto work = [&] {
     std::unique_lock lock(ring.m);
     while (ring.written < blocks && !ring.failure) {
-      const std::size_t next = ring.written % kLaneSlots;
+      const std::size_t next = ring.written % kSlots;
       if (!ring.writing && ring.ready[next]) {
         ring.writing = true;
         const std::size_t n = ring.length[next];
         lock.unlock();
         std::exception_ptr failure;
         try {
-          put(side + next * room, n);
+          output_bytes(unit, side.get() + next * room, n);
         } catch (...) {
           failure = std::current_exception();
         }
@@ -85,11 +91,11 @@ void run_lanes(std::size_t blocks, std::size_t room, char* side, const LayOut& l
           ++ring.written;
         }
         ring.changed.notify_all();
-      } else if (ring.taken < blocks && ring.taken < ring.written + kLaneSlots) {
+      } else if (ring.taken < blocks && ring.taken < ring.written + kSlots) {
         const std::size_t b = ring.taken++;
-        const std::size_t slot = b % kLaneSlots;
+        const std::size_t slot = b % kSlots;
         lock.unlock();
-        const std::size_t n = lay_out(b, side + slot * room);
+        const std::size_t n = lay_out(b, side.get() + slot * room);
         lock.lock();
         ring.length[slot] = n;
         ring.ready[slot] = true;
@@ -103,33 +109,13 @@ void run_lanes(std::size_t blocks, std::size_t room, char* side, const LayOut& l
   {
     std::jthread helper;
     try {
-      if (blocks >= 2) helper = std::jthread(work);
+      helper = std::jthread(work);
     } catch (const std::system_error&) {
-    }
-    if (!helper.joinable()) {
-      for (std::size_t b = 0; b < blocks; ++b) put(side, lay_out(b, side));
-      return;
+      return one_lane();
     }
     work();
   }  // the helper has stopped
   if (ring.failure) std::rethrow_exception(ring.failure);
-}
-
-template <typename LayOut>
-void write_in_lanes(int unit, std::size_t blocks, std::size_t room, const LayOut& lay_out) {
-  std::unique_ptr<char[]> side;
-  if (blocks >= 2) {
-    try {
-      side = std::make_unique_for_overwrite<char[]>(kLaneSlots * room);
-    } catch (const std::bad_alloc&) {
-    }
-  }
-  if (!side) {
-    for (std::size_t b = 0; b < blocks; ++b) output_commit(unit, lay_out(b, output_space(unit, room)));
-    return;
-  }
-  run_lanes(blocks, room, side.get(), lay_out,
-            [unit](const char* bytes, std::size_t n) { output_bytes(unit, bytes, n); });
 }
 
 }  // namespace zark::engine

@@ -5,18 +5,13 @@
 // Run through the format engine, a line costs a format run per entry and one
 // per line, millions of times per case: the lines are laid out directly here,
 // with the number counted in its text and the entries' texts made as words
-// (packed_fields.h), in blocks of rows on two threads (lanes.h), which go on
-// after the call has returned (hand_over_lines). Layouts the direct path does
-// not cover go through the format engine itself.
+// (packed_fields.h), in blocks of rows on two threads (lanes.h). Layouts the
+// direct path does not cover go through the format engine itself.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <future>
-#include <memory>
-#include <new>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "recio/engine/engine.h"
@@ -25,7 +20,6 @@
 #include "recio/engine/rows.h"
 #include "recio/format.h"
 #include "recio/numfmt.h"
-#include "recio/units.h"
 
 namespace zark::engine {
 namespace {
@@ -135,61 +129,17 @@ struct TableLine {
   }
 };
 
-// The lines of block b (rows b * kBlockRows on) into out; returns their length.
-template <std::size_t N>
-std::size_t lay_out_block(const float* rows, std::size_t count, const TableLayout& layout, std::size_t b, char* out) {
-  const std::size_t first = b * kBlockRows, end = std::min(count, first + kBlockRows);
-  TableLine<N> line(layout, static_cast<std::int32_t>(first + 1));
-  char* p = out;
-  for (std::size_t i = first; i < end; ++i, line.next_row()) {
-    const float* row = rows + i * N;
-    if (!row_is_zero(row, N)) p += line.write(p, row);
-  }
-  return static_cast<std::size_t>(p - out);
-}
-
-// Hands the lines to a thread of their own, which lays them out from a copy
-// of the rows and writes them after this call has returned: the unit's
-// pending write (units.h). The caller may change the rows meanwhile (the
-// next case's loads) while the two write a file each; that thread takes a
-// helper of its own (lanes.h), so that both cores stay busy when the caller
-// is done first and waits. False, with nothing written, without the memory
-// for the copy and the side buffers or without a thread.
-template <std::size_t N>
-bool hand_over_lines(int unit, const float* rows, std::size_t count, const TableLayout& layout) {
-  constexpr std::size_t kRoom = kBlockRows * kLineRoom;
-  std::unique_ptr<float[]> copy;
-  std::unique_ptr<char[]> side;
-  try {
-    copy = std::make_unique_for_overwrite<float[]>(count * N);
-    side = std::make_unique_for_overwrite<char[]>(kLaneSlots * kRoom);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  std::memcpy(copy.get(), rows, count * N * sizeof(float));
-  release_output(unit);
-  std::future<void> write;
-  try {
-    write = std::async(std::launch::async, [unit, count, layout, copy = std::move(copy), side = std::move(side)] {
-      run_lanes(
-          (count + kBlockRows - 1) / kBlockRows, kRoom, side.get(),
-          [&](std::size_t b, char* out) { return lay_out_block<N>(copy.get(), count, layout, b, out); },
-          [unit](const char* bytes, std::size_t n) { write_handed_over(unit, bytes, n); });
-    });
-  } catch (const std::system_error&) {
-    return false;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  hand_over_output(unit, std::move(write));
-  return true;
-}
-
 template <std::size_t N>
 void write_direct(int unit, const float* rows, std::size_t count, const TableLayout& layout) {
-  if (hand_over_lines<N>(unit, rows, count, layout)) return;
   write_in_lanes(unit, (count + kBlockRows - 1) / kBlockRows, kBlockRows * kLineRoom, [&](std::size_t b, char* out) {
-    return lay_out_block<N>(rows, count, layout, b, out);
+    const std::size_t first = b * kBlockRows, end = std::min(count, first + kBlockRows);
+    TableLine<N> line(layout, static_cast<std::int32_t>(first + 1));
+    char* p = out;
+    for (std::size_t i = first; i < end; ++i, line.next_row()) {
+      const float* row = rows + i * N;
+      if (!row_is_zero(row, N)) p += line.write(p, row);
+    }
+    return static_cast<std::size_t>(p - out);
   });
 }
 

@@ -251,25 +251,6 @@ TEST_F(Engine, TableLinesAsTheFormatEngineWritesThem) {
   }
 }
 
-// A table goes on being written after write_table has returned, from the
-// rows as they were given: the caller may change them at once (the next
-// case's loads), and the lines are whole and in order when the unit closes.
-TEST_F(Engine, ATableIsWrittenFromItsRowsAsGiven) {
-  const std::vector<float> given = load_like(3 * 300000, 41);
-  std::vector<float> rows = given;
-  const engine::TableLayout layout{9, {13, 29, 46}};
-  const std::string got = file_of("changed.lst", [&] {
-    engine::write_table(3, rows, 3, layout);
-    std::fill(rows.begin(), rows.end(), 7.0f);
-    put_record(3, "after the table");
-  });
-  const std::string want = file_of("kept.lst", [&] {
-    engine::write_table(3, given, 3, layout);
-    put_record(3, "after the table");
-  });
-  expect_same(got, want);
-}
-
 // A write that fails while the helper thread lays out blocks ends the run
 // with the record layer's report, and the helper stops with it.
 TEST_F(Engine, AFailedWriteInTheMiddleEndsTheRunCleanly) {
