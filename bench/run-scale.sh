@@ -14,15 +14,17 @@
 #              and the spread of the rounds' own ratios
 #   -b ZARK    run this zark binary instead of building build/release
 #   -B BEFORE  also run this older binary in the same rounds, and show its
-#              figures, the median of its rounds' ratios and the gain
-#              (BEFORE wall / ZARK wall, the shortest of each)
+#              figures, the median of its rounds' ratios, the gain (BEFORE
+#              wall / ZARK wall, the shortest of each) and the median and
+#              spread of the rounds' own gains (g_med, g_spread)
 #   -s REFDIR  save the outputs of the last run of each size under REFDIR/SIZE
 #   -c REFDIR  compare them byte for byte with those saved there (the listing
 #              with its clock masked)
 #   -v         also show every run's figures (on the error output)
 #
-# One round per run and size: ZARK, then BEFORE when given, then the plain
-# write, each into the model's working directory. An untimed run of ZARK
+# One round per run and size: ZARK, then BEFORE when given (in every other
+# round BEFORE first), then the plain write, each into the model's working
+# directory. An untimed run of ZARK
 # comes first and gives the byte count. For every size it prints:
 #   wall       ZARK's elapsed time: loading file as argument, stdin /dev/null
 #   user, sys  its user and system time (both threads)
@@ -190,7 +192,7 @@ declare -A bytes_of time_of cpu_of
 checked=
 printf '%-10s %9s %9s %5s %8s %7s %6s %8s %9s %8s %6s %5s %9s %8s %7s %s' \
   size nodes elements cases wall_s user_s sys_s rss_MiB out_MB plain_s ratio med spread arr_MiB rss/arr mem_goal
-[ -n "$before" ] && printf ' %9s %6s %6s %6s' before_s b_ratio b_med gain
+[ -n "$before" ] && printf ' %9s %6s %6s %6s %6s %9s' before_s b_ratio b_med gain g_med g_spread
 printf '\n'
 for size in "${sizes[@]}"; do
   case $size in
@@ -214,8 +216,16 @@ for size in "${sizes[@]}"; do
   run_zark "$m" "$zark"
   zark_out=$out
   min_wall= min_user= min_sys= min_cpu= max_rss= min_plain= min_before=
-  ratios=() before_ratios=()
+  ratios=() before_ratios=() gains=()
   for ((r = 1; r <= runs; r++)) do
+    # BEFORE runs after ZARK in odd rounds and before it in even ones, so
+    # that neither always comes first.
+    if [ -n "$before" ] && [ $((r % 2)) -eq 0 ]; then
+      run_zark "$m" "$before" "$zark_out"
+      before_wall=$wall
+      before_line="before $wall s (user $user, sys $sys), run first"
+      [ "$out" = "$zark_out" ] || { echo "run-scale: $before wrote $out bytes, $zark $zark_out" >&2; exit 1; }
+    fi
     run_zark "$m" "$zark" "$zark_out"
     [ "$out" = "$zark_out" ] || { echo "run-scale: $zark wrote $out bytes, then $zark_out" >&2; exit 1; }
     min_wall=$(min "$wall" "$min_wall"); max_rss=$(max "$rss_k" "$max_rss")
@@ -225,17 +235,23 @@ for size in "${sizes[@]}"; do
     zark_wall=$wall
     run_line="wall $wall s (user $user, sys $sys)"
     if [ -n "$before" ]; then
-      run_zark "$m" "$before" "$zark_out"
+      if [ $((r % 2)) -eq 0 ]; then
+        run_line="$run_line, $before_line"
+      else
+        run_zark "$m" "$before" "$zark_out"
+        before_wall=$wall
+        run_line="$run_line, before $wall s (user $user, sys $sys)"
+        [ "$out" = "$zark_out" ] || { echo "run-scale: $before wrote $out bytes, $zark $zark_out" >&2; exit 1; }
+      fi
+      wall=$before_wall
       min_before=$(min "$wall" "$min_before")
-      run_line="$run_line, before $wall s (user $user, sys $sys)"
-      [ "$out" = "$zark_out" ] || { echo "run-scale: $before wrote $out bytes, $zark $zark_out" >&2; exit 1; }
     fi
     clean_outputs "$w" "$zark_out"
     plain=$(plain_write "$w/plain.tmp" "$zark_out")
     min_plain=$(min "$plain" "$min_plain")
     rm -f "$w/plain.tmp"
     ratios+=("$(div "$zark_wall" "$plain" %.4f)")
-    [ -n "$before" ] && before_ratios+=("$(div "$wall" "$plain" %.4f)")
+    [ -n "$before" ] && before_ratios+=("$(div "$wall" "$plain" %.4f)") && gains+=("$(div "$wall" "$zark_wall" %.4f)")
     [ -n "$verbose" ] && echo "  $size run $r: $run_line, plain $plain s, ratio $(div "$zark_wall" "$plain")" >&2
   done
   rss_b=$((max_rss * 1024))
@@ -245,9 +261,9 @@ for size in "${sizes[@]}"; do
     "$size" "$NN" "$NE" "$NCASES" "$min_wall" "$min_user" "$min_sys" "$(div "$max_rss" 1024)" \
     "$(div "$zark_out" 1e6)" "$min_plain" "$(div "$min_wall" "$min_plain")" "$med" "$spread" \
     "$(div "$arrays" 1048576)" "$(div "$rss_b" "$arrays")" "$goal"
-  [ -n "$before" ] && printf ' %9s %6s %6s %6s' "$min_before" \
+  [ -n "$before" ] && printf ' %9s %6s %6s %6s %6s %9s' "$min_before" \
     "$(div "$min_before" "$min_plain")" "$(median_spread "${before_ratios[@]}" | cut -d' ' -f1)" \
-    "$(div "$min_before" "$min_wall")"
+    "$(div "$min_before" "$min_wall")" $(median_spread "${gains[@]}")
   printf '\n'
   bytes_of[$size]=$zark_out
   time_of[$size]=$min_wall

@@ -130,6 +130,61 @@ TEST(Fault, AFailingListingEndsTheRunBeforeLaterOutput) {
   }
 }
 
+// A listing that can take no more in the middle of a case's report (its
+// first lines or its table of loaded nodes, in blocks from two threads): the
+// report is that of the listing, the listing keeps what reached it, the case
+// files up to the failing report's case are new and the next ones old, and
+// COMKOR.DAT is not rewritten at the end. A limit on the size of a file
+// (RLIMIT_FSIZE) lets the listing fail at a chosen byte.
+TEST(Fault, AListingThatFillsUpInACaseReport) {
+  if (under_wine()) GTEST_SKIP() << "a limit on the host process's file size is not one for Wine's";
+  // Each case's table about 160 KB, its case file about 140 KB: the limit
+  // stops the listing only.
+  constexpr int kNodes = 3000;
+  const LargeModelFiles files = large_model_files(kNodes);
+  std::string listing;
+  {
+    Sandbox ref;
+    write_large_model(ref, kNodes);
+    ASSERT_EQ(run_limited(ref, {"frame.inc"}, {}).status, 0);
+    listing = mask_clock(ref.read("frame.lst"));
+  }
+  // Where the report of case k starts, and where its table of loaded nodes does.
+  auto report_of = [&](int k) { return listing.find("LOADING CASE NO.  " + std::to_string(k)); };
+  auto table_of = [&](int k) { return listing.find("\r\n", listing.find("LOADING IN X", report_of(k))) + 2; };
+  ASSERT_NE(report_of(4), std::string::npos);
+  struct Case {
+    const char* name;
+    std::size_t limit;  // the listing's size limit
+    int cases_new;      // case files 1..cases_new new, the others old
+  };
+  const Case cases[] = {
+      {"in the report's first lines, case 3", report_of(3) + 5, 3},
+      {"in the table, case 2 of 4", table_of(2) + 1000, 2},
+      {"in the table, last case", table_of(4) + 50000, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sb;
+    write_large_model(sb, kNodes);
+    RunLimits lim;
+    lim.file_size = c.limit;
+    RunResult r = run_limited(sb, {"frame.inc"}, lim);
+    EXPECT_EQ(r.status, 38);
+    expect_error_output(r.err, expand(sb, "zark: severe (38): error during write, unit 2, file {W:frame.lst}\r\n"
+                                          "  File too large\r\n"));
+    EXPECT_EQ(r.out.find("Press any key"), std::string::npos) << r.out;
+    EXPECT_EQ(mask_clock(sb.read("frame.lst")), listing.substr(0, c.limit));
+    for (int k = 1; k <= 4; ++k) {
+      const std::string name = std::to_string(k) + ".unf";
+      EXPECT_EQ(sb.read(name), k <= c.cases_new ? files.new_case.at(name) : files.old_case.at(name)) << name;
+    }
+    EXPECT_EQ(sb.read("COMKOR.DAT"), files.first_comkor);
+    EXPECT_EQ(sb.list(), (std::vector<std::string>{"1.unf", "2.unf", "3.unf", "4.unf", "COMKOR.DAT", "frame.inc",
+                                                   "frame.lst"}));
+  }
+}
+
 // A standard output whose reader has gone: the first console write fails and
 // is reported like any failed write, before any file is touched.
 TEST(Fault, AConsoleNobodyReadsEndsTheRunWithItsReport) {
@@ -184,13 +239,39 @@ int env_int(const char* name, int fallback) {
   return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
 }
 
+// What a killed run of the large model, started from its old files and an
+// empty listing, left in the listing: what one thread, writing each case
+// file and then its report, would have left at some moment. Every report
+// before that of the last case file made new is whole, no report after it
+// has begun, and the listing ends with the reports when COMKOR.DAT is the
+// final one; what is there is the whole run's listing.
+void check_listing_left(const Sandbox& sb, const LargeModelFiles& files, const LargeModelLeft& left) {
+  const std::string& whole = files.listing;
+  const std::string now = sb.read("frame.lst");
+  auto report_start = [&](int k) { return whole.find("\r\n\r\n    LOADING CASE NO.  " + std::to_string(k)); };
+  const std::size_t reports_end = whole.rfind("\r\n ** K O R V A T **");
+  const std::size_t first = report_start(1);
+  ASSERT_TRUE(first != std::string::npos && report_start(4) != std::string::npos && reports_end > first);
+  const int n = left.cases_new;
+  const std::size_t at_least = left.comkor == 2 ? reports_end : n >= 1 ? report_start(n) : 0;
+  const std::size_t at_most = n < 4 ? report_start(n + 1) : whole.size();
+  EXPECT_GE(now.size(), at_least) << n << " case files new";
+  EXPECT_LE(now.size(), at_most) << n << " case files new";
+  const std::size_t same = std::min(now.size(), reports_end);
+  if (same > first) {
+    EXPECT_TRUE(now.compare(first, same - first, whole, first, same - first) == 0) << "not the whole run's listing";
+  }
+}
+
 // Runs of a large model are killed at random moments, over and over, every
 // other one starting from what the last one left. After every kill
 // COMKOR.DAT is the old file, the file of the first rewrite or the final one,
 // and every case file its old or its whole new content; no part-written file
-// is left (check_large_model_left). Every fourth run goes to its end and must
-// give the outputs of an undisturbed run; its length sets the range of the
-// next kill times (the machine may be slower or faster than at the start).
+// is left (check_large_model_left); the listing of a run from the old files
+// holds the reports of the cases done (check_listing_left). Every fourth run
+// goes to its end and must give the outputs of an undisturbed run; its
+// length sets the range of the next kill times (the machine may be slower
+// or faster than at the start).
 // Every kill must land in the middle of a run: after it has changed a file,
 // before its run-log entry. A kill that came before that or after the run's
 // end (run times on a busy machine vary more than the range of kill times)
@@ -221,7 +302,8 @@ TEST(Fault, KilledRunsLeaveWholeFiles) {
     const us at(std::uniform_int_distribution<long long>(span.count() / 10, span.count() * 9 / 10)(rng));
     SCOPED_TRACE("round " + std::to_string(round) +
                  (to_the_end ? std::string(", to the end") : ", kill after " + std::to_string(at.count()) + " us"));
-    if (round % 2 == 0 || retry) {
+    const bool from_old_files = round % 2 == 0 || retry;
+    if (from_old_files) {
       write_large_model(sb, nn);  // from the old files again
     } else {
       sb.write("frame.lst", "");  // the listing only grows: it is not looked at here
@@ -245,6 +327,7 @@ TEST(Fault, KilledRunsLeaveWholeFiles) {
     const bool landed = o.killed && !sb.exists("kor32.pst") && snapshot(sb) != before;
     mid_run += landed ? 1 : 0;
     const LargeModelLeft left = check_large_model_left(sb, files);
+    if (from_old_files) check_listing_left(sb, files, left);
     if (left.comkor >= 0) ++comkor_states[left.comkor];
     cases_new += left.cases_new;
     temporaries += left.temporaries;

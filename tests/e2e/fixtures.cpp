@@ -75,6 +75,7 @@ LargeModelFiles large_model_files(int nn) {
   f.run_time = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
   EXPECT_EQ(whole.status, 0) << whole.err;
   f.final_comkor = ref.read("COMKOR.DAT");
+  f.listing = mask_clock(ref.read("frame.lst"));
   for (const auto& entry : f.old_case) f.new_case[entry.first] = ref.read(entry.first);
   return f;
 }

@@ -63,6 +63,7 @@ void write_large_model(const Sandbox& sb, int nn);
 struct LargeModelFiles {
   std::string old_comkor, first_comkor, final_comkor;
   std::map<std::string, std::string> old_case, new_case;
+  std::string listing;  // of the whole run, from an empty one, its clock masked
   std::chrono::microseconds run_time{0};  // of the whole run
 };
 LargeModelFiles large_model_files(int nn);

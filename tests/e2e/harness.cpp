@@ -400,6 +400,12 @@ RunResult Sandbox::run(Stdin kind, const std::vector<std::string>& args, std::st
       lim.rlim_cur = lim.rlim_max = limits.address_space;
       if (::setrlimit(RLIMIT_AS, &lim) != 0) ::_exit(126);
     }
+    if (limits.file_size > 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit lim;
+      lim.rlim_cur = lim.rlim_max = limits.file_size;
+      if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(126);
+    }
     ::execvp(argv[0], argv.data());
     // Only async-signal-safe calls after fork: the errno as two digits.
     char msg[] = "e2e: cannot start the program (errno 00)\n";

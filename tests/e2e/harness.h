@@ -76,6 +76,7 @@ constexpr std::uint64_t kGivenMemory = std::uint64_t{8} << 30;
 // Conditions of a run beyond its standard input, for the fault tests.
 struct RunLimits {
   std::uint64_t address_space = 0;           // RLIMIT_AS in bytes; 0: none
+  std::uint64_t file_size = 0;               // RLIMIT_FSIZE in bytes, SIGXFSZ ignored (a write past it fails); 0: none
   std::chrono::microseconds kill_after{-1};  // SIGKILL this long after the start; negative: never
   bool as_nobody = false;                    // run as user and group 65534: a copy of the program in a
                                              // fresh directory under /tmp that every user may enter
