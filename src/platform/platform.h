@@ -150,6 +150,12 @@ long long read_file(FileHandle f, void* buf, std::size_t n, SysError& err);
 // Writes all n bytes or fails.
 bool write_file(FileHandle f, const void* buf, std::size_t n, SysError& err);
 bool flush_to_disk(FileHandle f, SysError& err);
+// Starts writing [offset, offset + bytes) of the file to disk and returns
+// without waiting, so that a later flush_to_disk waits only for what was
+// written after. Only a hint: a failure changes nothing and is not reported
+// (the flush reports it). Linux: sync_file_range(SYNC_FILE_RANGE_WRITE);
+// elsewhere nothing.
+void start_write_back(FileHandle f, std::uint64_t offset, std::uint64_t bytes);
 bool close_file(FileHandle& f, SysError& err);
 
 bool file_exists(const std::string& path);

@@ -402,6 +402,16 @@ bool flush_to_disk(FileHandle f, SysError& err) {
   return false;
 }
 
+void start_write_back(FileHandle f, std::uint64_t offset, std::uint64_t bytes) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(fd_of(f), static_cast<off_t>(offset), static_cast<off_t>(bytes), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)f;
+  (void)offset;
+  (void)bytes;
+#endif
+}
+
 bool close_file(FileHandle& f, SysError& err) {
   if (!f.valid()) return true;
   int fd = fd_of(f);

@@ -379,6 +379,10 @@ bool flush_to_disk(FileHandle f, SysError& err) {
   return false;
 }
 
+// Windows has no call that starts the write-back of a range without waiting
+// for it: FlushFileBuffers at the end does all of it.
+void start_write_back(FileHandle, std::uint64_t, std::uint64_t) {}
+
 bool close_file(FileHandle& f, SysError& err) {
   if (!f.valid()) return true;
   HANDLE h = handle_of(f);

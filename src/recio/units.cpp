@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,6 +20,9 @@ namespace {
 
 constexpr std::size_t kFileBuffer = std::size_t{1} << 20;  // 1 MiB per direction
 constexpr std::size_t kConsoleBuffer = std::size_t{1} << 14;
+// A file flushed to disk when it is closed has its written bytes sent on
+// their way to the disk in steps of this size while it is being written.
+constexpr std::size_t kWriteBackStep = std::size_t{4} << 20;
 constexpr int kMaxUnit = 99;
 constexpr int kNoUnit = -1000;
 constexpr std::size_t kMaxShownText = 200;
@@ -77,6 +81,9 @@ struct Unit {
   bool fresh = false;
   ByteBuffer obuf;
   std::size_t oused = 0;
+  // Bytes written to `out` so far, and how many of them have been sent on
+  // their way to the disk (only for a rewrite flushed to disk at its close).
+  std::uint64_t written = 0, written_back = 0;
 };
 
 // The unit table: the program's one global. Units 0..99 by number, and the two
@@ -131,6 +138,18 @@ std::string_view trim_name(std::string_view name) {
   return name;
 }
 
+// Counts n more bytes written to the unit's file. A rewrite that is flushed
+// to disk at its close starts the disk writes of each whole step written, so
+// that the flush at the close waits only for the last bytes instead of the
+// whole file.
+void note_written(Unit& u, std::size_t n) {
+  if (!u.options.sync_on_close || !u.rewrite.active) return;
+  u.written += n;
+  if (u.written - u.written_back < kWriteBackStep) return;
+  platform::start_write_back(u.out, u.written_back, u.written - u.written_back);
+  u.written_back = u.written;
+}
+
 void flush_output(int unit, Unit& u) {
   if (unit == unit_table.holding) unit_table.holding = kNoUnit;
   if (u.oused == 0) return;
@@ -142,6 +161,7 @@ void flush_output(int unit, Unit& u) {
     if (ok) unit_table.console_line_open = u.obuf.data()[u.oused - 1] != '\n';
   } else {
     ok = platform::write_file(u.out, u.obuf.data(), u.oused, e);
+    if (ok) note_written(u, u.oused);
   }
   u.oused = 0;
   if (!ok) sys_fail(unit, u, kErrWrite, e);
@@ -373,6 +393,7 @@ void output_bytes(int unit, const char* bytes, std::size_t n) {
   flush_output(unit, u);
   platform::SysError e;
   if (!platform::write_file(u.out, bytes, n, e)) sys_fail(unit, u, kErrWrite, e);
+  note_written(u, n);
 }
 
 void put_record(int unit, std::string_view bytes, bool record_end) {

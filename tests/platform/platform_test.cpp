@@ -230,6 +230,36 @@ TEST_F(PlatformDir, AppendAddsToTheEndAndCreatesMissingFiles) {
   EXPECT_EQ(read("kor32.pst"), "FIRST\r\nsecond\r\n");
 }
 
+// The write-back hint changes no byte: not on a whole written file, not on a
+// range reaching past its end, not after more is written; on a pipe it is
+// refused by the system and ignored.
+TEST_F(PlatformDir, WriteBackHintLeavesTheBytesAndIgnoresWhatItCannotDo) {
+  pf::FileHandle f;
+  pf::SysError e;
+  ASSERT_TRUE(pf::open_file("COMKOR.DAT", pf::OpenMode::CreateNew, f, e)) << e.reason;
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "  " + std::to_string(i) + "  -420.7790\r\n";
+  const std::size_t half = text.size() / 2;
+  ASSERT_TRUE(pf::write_file(f, text.data(), half, e));
+  pf::start_write_back(f, 0, half);
+  pf::start_write_back(f, half / 2, std::uint64_t{1} << 30);
+  ASSERT_TRUE(pf::write_file(f, text.data() + half, text.size() - half, e));
+  pf::start_write_back(f, half, text.size() - half);
+  ASSERT_TRUE(pf::flush_to_disk(f, e)) << e.reason;
+  ASSERT_TRUE(pf::close_file(f, e));
+  EXPECT_EQ(read("COMKOR.DAT"), text);
+
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  pf::FileHandle p{fds[1]};
+  ASSERT_TRUE(pf::write_file(p, "abc", 3, e));
+  pf::start_write_back(p, 0, 3);
+  ASSERT_TRUE(pf::close_file(p, e));
+  char buf[8];
+  EXPECT_EQ(::read(fds[0], buf, sizeof buf), 3);
+  ::close(fds[0]);
+}
+
 // The names in the current directory, sorted.
 std::vector<std::string> names_here() {
   std::vector<std::string> names;
