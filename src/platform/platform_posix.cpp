@@ -74,6 +74,9 @@ struct InterruptState {
   std::vector<std::string> temps;   // new files with a temporary name
   sigset_t taken{};                 // the signals the signal thread takes
   bool prepared = false;
+  // The thread that closes the old file of the last replacement committed
+  // (see let_go_later()); taken out under `lock`, joined outside it.
+  std::thread letting_go;
 };
 
 InterruptState& interrupt_state() {
@@ -151,6 +154,49 @@ void take_signals(InterruptState* s) {
       continue;
     }
     end_interrupted(*s, sig);
+  }
+}
+
+// Opens the file `target` names, for reading, if it is a regular file: -1
+// when there is none (or it cannot be read). While this descriptor is open,
+// a rename over `target` only takes the name away from the old file.
+int hold_old_file(const std::string& target) {
+  int fd;
+  do {
+    fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Closes `fd`, the last descriptor of a file that a rename has taken the name
+// from, on a thread of its own. The system frees the file's pages in that
+// last close, synchronously, and a case file's pages take tens of
+// milliseconds to free; closed here, that work overlaps the next case's.
+// This thread belongs in the platform layer, as the signal thread does: it
+// exists only because of how the system frees a file, and nothing above this
+// layer sees it. One at a time: the previous one is joined first (it is long
+// done by then: a case takes longer than a close), and finish_replacements()
+// joins the last. Started after prepare_process(), it blocks the signals the
+// signal thread takes, as every thread does. Without a thread, the
+// descriptor is closed at once.
+void let_go_later(InterruptState& s, int fd) {
+  std::thread previous;
+  {
+    std::lock_guard hold(s.lock);
+    previous = std::move(s.letting_go);
+  }
+  if (previous.joinable()) previous.join();
+  try {
+    std::lock_guard hold(s.lock);
+    s.letting_go = std::thread([fd] { ::close(fd); });
+  } catch (const std::system_error&) {
+    ::close(fd);
   }
 }
 
@@ -493,7 +539,7 @@ bool create_replacement(Replacement& r, FileHandle& out, SysError& err) {
 
 bool commit_replacement(Replacement& r, FileHandle& out, SysError& err) {
   InterruptState& s = interrupt_state();
-  std::lock_guard hold(s.lock);  // from the name to the rename: no interrupt comes between
+  std::unique_lock hold(s.lock);  // from the name to the rename: no interrupt comes between
   r.active = false;
   if (r.unnamed) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_of(out));
@@ -508,13 +554,37 @@ bool commit_replacement(Replacement& r, FileHandle& out, SysError& err) {
   // A failed close (a network file system reports late write errors there)
   // leaves the target as it was.
   bool ok = close_file(out, err);
-  if (ok && ::rename(r.temp.c_str(), r.target.c_str()) != 0) {
-    set_error(err, errno);
-    ok = false;
+  // The old file, held open across the rename, is freed on another thread
+  // (let_go_later()), not in the rename.
+  int old_file = -1;
+  if (ok) {
+    old_file = hold_old_file(r.target);
+    if (::rename(r.temp.c_str(), r.target.c_str()) != 0) {
+      set_error(err, errno);
+      ok = false;
+    }
   }
   if (!ok) ::unlink(r.temp.c_str());
   forget_temp(s, r.temp);
+  hold.unlock();
+  if (old_file >= 0) {
+    if (ok) {
+      let_go_later(s, old_file);
+    } else {
+      ::close(old_file);  // the old file keeps its name: nothing to free
+    }
+  }
   return ok;
+}
+
+void finish_replacements() {
+  InterruptState& s = interrupt_state();
+  std::thread last;
+  {
+    std::lock_guard hold(s.lock);
+    last = std::move(s.letting_go);
+  }
+  if (last.joinable()) last.join();
 }
 
 void discard_replacement(Replacement& r, FileHandle& out) {
