@@ -22,6 +22,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 namespace zark::platform {
 
 namespace {
@@ -157,9 +162,36 @@ void take_signals(InterruptState* s) {
   }
 }
 
-// Opens the file `target` names, for reading, if it is a regular file: -1
-// when there is none (or it cannot be read). While this descriptor is open,
-// a rename over `target` only takes the name away from the old file.
+// Whether a rename over a file that the process holds open does on the file
+// system of `fd` what it does over a file nobody holds: the name goes to the
+// new file, at once, and nothing else is visible. Only local file systems
+// that are known to: a network client may keep the old file under a name of
+// its own while it is open (NFS: .nfsXXXX, left behind if the process is
+// killed) or refuse the rename (SMB).
+bool renamed_over_while_open(int fd) {
+#ifdef __linux__
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4 alike
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
+// Opens the file `target` names, for reading, if it is a regular file on a
+// file system where holding it open changes nothing that can be seen: -1
+// otherwise (also when there is none, or it cannot be read). While this
+// descriptor is open, a rename over `target` only takes the name away from
+// the old file.
 int hold_old_file(const std::string& target) {
   int fd;
   do {
@@ -167,7 +199,7 @@ int hold_old_file(const std::string& target) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !renamed_over_while_open(fd)) {
     ::close(fd);
     return -1;
   }
