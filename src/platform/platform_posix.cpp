@@ -71,7 +71,10 @@ std::string trim_trailing_blanks(const std::string& s) {
 // `lock`, and so does the cleanup, which then ends the process without
 // letting go of it. Made at its first use (prepare_process(), before any
 // other thread starts) and never destroyed, so that a signal that comes while
-// the process ends still finds it whole.
+// the process ends still finds it whole. It also keeps, beside what an
+// interrupt undoes, the thread that closes the replaced files: the layer's one
+// other piece of process state (never destroyed, it never ends the process
+// for a thread left unjoined).
 struct InterruptState {
   std::mutex lock;
   bool key_wait = false;            // the terminal is in the key wait's modes
@@ -207,9 +210,9 @@ int hold_old_file(const std::string& target) {
 }
 
 // Closes `fd`, the last descriptor of a file that a rename has taken the name
-// from, on a thread of its own. The system frees the file's pages in that
-// last close, synchronously, and a case file's pages take tens of
-// milliseconds to free; closed here, that work overlaps the next case's.
+// from, on a thread of its own. The system frees the file (its pages and its
+// disk blocks) in that last close, synchronously, and a case file takes tens
+// of milliseconds to free; closed here, that work overlaps the next case's.
 // This thread belongs in the platform layer, as the signal thread does: it
 // exists only because of how the system frees a file, and nothing above this
 // layer sees it. One at a time: the previous one is joined first (it is long
@@ -586,8 +589,8 @@ bool commit_replacement(Replacement& r, FileHandle& out, SysError& err) {
   // A failed close (a network file system reports late write errors there)
   // leaves the target as it was.
   bool ok = close_file(out, err);
-  // The old file, held open across the rename, is freed on another thread
-  // (let_go_later()), not in the rename.
+  // The old file, held open across the rename where that changes nothing
+  // visible, is freed on another thread (let_go_later()), not in the rename.
   int old_file = -1;
   if (ok) {
     old_file = hold_old_file(r.target);
