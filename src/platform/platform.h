@@ -206,8 +206,14 @@ struct Replacement {
 bool create_replacement(Replacement& r, FileHandle& out, SysError& err);
 // The new file, complete, takes the target's place: it is closed, then
 // renamed over the target in one step. On failure the target is untouched
-// and the new file is gone.
+// and the new file is gone. Linux, on local file systems: the old file is
+// held open across the rename and closed on a thread of the platform layer,
+// so that freeing it (tens of milliseconds for a large file) does not hold
+// up the caller.
 bool commit_replacement(Replacement& r, FileHandle& out, SysError& err);
+// Waits until the old files of the replacements committed are closed: called
+// where the run's files are done with (finish_units()). Nothing on Windows.
+void finish_replacements();
 // Closes and removes the new file; the target stays as it is.
 void discard_replacement(Replacement& r, FileHandle& out);
 

@@ -22,6 +22,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 namespace zark::platform {
 
 namespace {
@@ -66,7 +71,10 @@ std::string trim_trailing_blanks(const std::string& s) {
 // `lock`, and so does the cleanup, which then ends the process without
 // letting go of it. Made at its first use (prepare_process(), before any
 // other thread starts) and never destroyed, so that a signal that comes while
-// the process ends still finds it whole.
+// the process ends still finds it whole. It also keeps, beside what an
+// interrupt undoes, the thread that closes the replaced files: the layer's one
+// other piece of process state (never destroyed, it never ends the process
+// for a thread left unjoined).
 struct InterruptState {
   std::mutex lock;
   bool key_wait = false;            // the terminal is in the key wait's modes
@@ -74,6 +82,9 @@ struct InterruptState {
   std::vector<std::string> temps;   // new files with a temporary name
   sigset_t taken{};                 // the signals the signal thread takes
   bool prepared = false;
+  // The thread that closes the old file of the last replacement committed
+  // (see let_go_later()); taken out under `lock`, joined outside it.
+  std::thread letting_go;
 };
 
 InterruptState& interrupt_state() {
@@ -151,6 +162,76 @@ void take_signals(InterruptState* s) {
       continue;
     }
     end_interrupted(*s, sig);
+  }
+}
+
+// Whether a rename over a file that the process holds open does on the file
+// system of `fd` what it does over a file nobody holds: the name goes to the
+// new file, at once, and nothing else is visible. Only local file systems
+// that are known to: a network client may keep the old file under a name of
+// its own while it is open (NFS: .nfsXXXX, left behind if the process is
+// killed) or refuse the rename (SMB).
+bool renamed_over_while_open(int fd) {
+#ifdef __linux__
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4 alike
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
+// Opens the file `target` names, for reading, if it is a regular file on a
+// file system where holding it open changes nothing that can be seen: -1
+// otherwise (also when there is none, or it cannot be read). While this
+// descriptor is open, a rename over `target` only takes the name away from
+// the old file.
+int hold_old_file(const std::string& target) {
+  int fd;
+  do {
+    fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !renamed_over_while_open(fd)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Closes `fd`, the last descriptor of a file that a rename has taken the name
+// from, on a thread of its own. The system frees the file (its pages and its
+// disk blocks) in that last close, synchronously, and a case file takes tens
+// of milliseconds to free; closed here, that work overlaps the next case's.
+// This thread belongs in the platform layer, as the signal thread does: it
+// exists only because of how the system frees a file, and nothing above this
+// layer sees it. One at a time: the previous one is joined first (it is long
+// done by then: a case takes longer than a close), and finish_replacements()
+// joins the last. Started after prepare_process(), it blocks the signals the
+// signal thread takes, as every thread does. Without a thread, the
+// descriptor is closed at once.
+void let_go_later(InterruptState& s, int fd) {
+  std::thread previous;
+  {
+    std::lock_guard hold(s.lock);
+    previous = std::move(s.letting_go);
+  }
+  if (previous.joinable()) previous.join();
+  try {
+    std::lock_guard hold(s.lock);
+    s.letting_go = std::thread([fd] { ::close(fd); });
+  } catch (const std::system_error&) {
+    ::close(fd);
   }
 }
 
@@ -493,7 +574,7 @@ bool create_replacement(Replacement& r, FileHandle& out, SysError& err) {
 
 bool commit_replacement(Replacement& r, FileHandle& out, SysError& err) {
   InterruptState& s = interrupt_state();
-  std::lock_guard hold(s.lock);  // from the name to the rename: no interrupt comes between
+  std::unique_lock hold(s.lock);  // from the name to the rename: no interrupt comes between
   r.active = false;
   if (r.unnamed) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_of(out));
@@ -508,13 +589,37 @@ bool commit_replacement(Replacement& r, FileHandle& out, SysError& err) {
   // A failed close (a network file system reports late write errors there)
   // leaves the target as it was.
   bool ok = close_file(out, err);
-  if (ok && ::rename(r.temp.c_str(), r.target.c_str()) != 0) {
-    set_error(err, errno);
-    ok = false;
+  // The old file, held open across the rename where that changes nothing
+  // visible, is freed on another thread (let_go_later()), not in the rename.
+  int old_file = -1;
+  if (ok) {
+    old_file = hold_old_file(r.target);
+    if (::rename(r.temp.c_str(), r.target.c_str()) != 0) {
+      set_error(err, errno);
+      ok = false;
+    }
   }
   if (!ok) ::unlink(r.temp.c_str());
   forget_temp(s, r.temp);
+  hold.unlock();
+  if (old_file >= 0) {
+    if (ok) {
+      let_go_later(s, old_file);
+    } else {
+      ::close(old_file);  // the old file keeps its name: nothing to free
+    }
+  }
   return ok;
+}
+
+void finish_replacements() {
+  InterruptState& s = interrupt_state();
+  std::thread last;
+  {
+    std::lock_guard hold(s.lock);
+    last = std::move(s.letting_go);
+  }
+  if (last.joinable()) last.join();
 }
 
 void discard_replacement(Replacement& r, FileHandle& out) {

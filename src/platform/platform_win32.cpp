@@ -477,6 +477,8 @@ bool commit_replacement(Replacement& r, FileHandle& out, SysError& err) {
   return ok;
 }
 
+void finish_replacements() {}
+
 void discard_replacement(Replacement& r, FileHandle& out) {
   SysError ignored;
   close_file(out, ignored);  // a file marked for deletion goes now

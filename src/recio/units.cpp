@@ -342,6 +342,7 @@ void finish_units() {
     close_input(u);
     u = Unit{};
   }
+  platform::finish_replacements();
   Unit& con = unit_table.console_out;
   if (con.oused > 0 && platform::console_write(con.obuf.data(), con.oused)) {
     unit_table.console_line_open = con.obuf.data()[con.oused - 1] != '\n';

@@ -51,6 +51,7 @@ void open_unit(int unit, std::string_view name, OpenOptions options);
 void close_unit(int unit);
 // At the end of the run, normal or not: everything written in place is
 // flushed, rewrites that were not completed are dropped (the old file stays),
+// the old files of those completed are let go (platform::finish_replacements),
 // and a console prompt whose answer never came is ended with CR LF.
 void finish_units();
 

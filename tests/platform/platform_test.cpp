@@ -337,6 +337,58 @@ TEST_F(PlatformDir, ReplacementDiscardedOrFailedLeavesTheTargetAndNoFile) {
   EXPECT_EQ(names_here(), (std::vector<std::string>{"1.unf"}));
 }
 
+// The descriptors the process has open.
+std::size_t open_descriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// The old file of a committed replacement is closed off the caller's thread:
+// the name has the new bytes at once, a reader of the old file keeps reading
+// the old ones, and once the run's end is reached no descriptor is left.
+TEST_F(PlatformDir, ReplacementsCommittedOverOldFilesLeaveNoDescriptorOpen) {
+  if (!fs::is_directory("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd to count descriptors in";
+  const std::string old_text(3 << 20, 'o');  // several MiB, so that freeing it takes a while
+  for (const char* name : {"1.unf", "2.unf", "COMKOR.DAT"}) write(name, old_text);
+  fs::create_directory("dir.unf");
+  const int reader = ::open("2.unf", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  pf::finish_replacements();
+  const std::size_t before = open_descriptors();
+
+  pf::SysError e;
+  // Over old files (one of them open elsewhere), over none, and a rename
+  // that fails (a directory): each time the name has the new bytes or, on
+  // failure, stays as it was.
+  for (const char* name : {"1.unf", "2.unf", "COMKOR.DAT", "3.unf", "1.unf", "dir.unf"}) {
+    pf::Replacement r;
+    r.target = name;
+    pf::FileHandle f;
+    ASSERT_TRUE(pf::create_replacement(r, f, e)) << e.reason;
+    const std::string text = std::string("new ") + name + "\r\n";
+    ASSERT_TRUE(pf::write_file(f, text.data(), text.size(), e));
+    const bool committed = pf::commit_replacement(r, f, e);
+    EXPECT_EQ(committed, std::string(name) != "dir.unf") << name;
+    EXPECT_FALSE(f.valid());
+    if (committed) {
+      EXPECT_EQ(read(name), text);
+    }
+  }
+  EXPECT_TRUE(fs::is_directory("dir.unf"));
+  EXPECT_EQ(names_here(),
+            (std::vector<std::string>{"1.unf", "2.unf", "3.unf", "COMKOR.DAT", "dir.unf"}));
+
+  std::string seen(old_text.size() + 1, '\0');
+  EXPECT_EQ(::pread(reader, seen.data(), seen.size(), 0), static_cast<ssize_t>(old_text.size()));
+  seen.resize(old_text.size());
+  EXPECT_TRUE(seen == old_text);
+
+  pf::finish_replacements();
+  EXPECT_EQ(open_descriptors(), before);
+  ::close(reader);
+}
+
 TEST(Platform, ConsoleReadLineSplitsPipedInput) {
   const std::string longline(10000, 'x');  // more than one buffer fill
   const std::string input = "one\r\n\n  blanks kept  \r\nmid\rCR\n" + longline + "\nlast";
