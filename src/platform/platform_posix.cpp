@@ -192,13 +192,14 @@ bool renamed_over_while_open(int fd) {
 
 // Opens the file `target` names, for reading, if it is a regular file on a
 // file system where holding it open changes nothing that can be seen: -1
-// otherwise (also when there is none, or it cannot be read). While this
-// descriptor is open, a rename over `target` only takes the name away from
-// the old file.
+// otherwise (also when there is none, or it cannot be read). A symbolic link
+// is not followed: the rename replaces the link itself, and the file it
+// points to (a device, say) must not be opened. While this descriptor is
+// open, a rename over `target` only takes the name away from the old file.
 int hold_old_file(const std::string& target) {
   int fd;
   do {
-    fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat st {};
