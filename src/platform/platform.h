@@ -193,7 +193,8 @@ bool remove_file(const std::string& path);
 //   r.target = "COMKOR.DAT";
 //   create_replacement(r, out, err);    // out: open for writing
 //   ... write_file(out, ...) ...             // flush_to_disk(out, err) where it must last
-//   commit_replacement(r, out, err);         // or discard_replacement(r, out)
+//   commit_replacement(r, out, old, err);    // or discard_replacement(r, out)
+//   ... close_file(old, err) ...             // frees the old file's pages and blocks
 struct Replacement {
   std::string target;    // the file to be replaced (links already followed)
   std::string temp;      // set by create_replacement: target + ".zark-tmp"
@@ -207,13 +208,11 @@ bool create_replacement(Replacement& r, FileHandle& out, SysError& err);
 // The new file, complete, takes the target's place: it is closed, then
 // renamed over the target in one step. On failure the target is untouched
 // and the new file is gone. Linux, on local file systems: the old file is
-// held open across the rename and closed on a thread of the platform layer,
-// so that freeing it (tens of milliseconds for a large file) does not hold
-// up the caller.
-bool commit_replacement(Replacement& r, FileHandle& out, SysError& err);
-// Waits until the old files of the replacements committed are closed: called
-// where the run's files are done with (finish_units()). Nothing on Windows.
-void finish_replacements();
+// held open across the rename and handed back in `old`, nameless, because
+// its last close frees its pages and disk blocks (tens of milliseconds for
+// a large file): the caller chooses where that time is spent, and must
+// close it (close_file). Elsewhere, and on failure, `old` is left invalid.
+bool commit_replacement(Replacement& r, FileHandle& out, FileHandle& old, SysError& err);
 // Closes and removes the new file; the target stays as it is.
 void discard_replacement(Replacement& r, FileHandle& out);
 

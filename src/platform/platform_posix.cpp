@@ -71,10 +71,7 @@ std::string trim_trailing_blanks(const std::string& s) {
 // `lock`, and so does the cleanup, which then ends the process without
 // letting go of it. Made at its first use (prepare_process(), before any
 // other thread starts) and never destroyed, so that a signal that comes while
-// the process ends still finds it whole. It also keeps, beside what an
-// interrupt undoes, the thread that closes the replaced files: the layer's one
-// other piece of process state (never destroyed, it never ends the process
-// for a thread left unjoined).
+// the process ends still finds it whole.
 struct InterruptState {
   std::mutex lock;
   bool key_wait = false;            // the terminal is in the key wait's modes
@@ -82,9 +79,6 @@ struct InterruptState {
   std::vector<std::string> temps;   // new files with a temporary name
   sigset_t taken{};                 // the signals the signal thread takes
   bool prepared = false;
-  // The thread that closes the old file of the last replacement committed
-  // (see let_go_later()); taken out under `lock`, joined outside it.
-  std::thread letting_go;
 };
 
 InterruptState& interrupt_state() {
@@ -208,32 +202,6 @@ int hold_old_file(const std::string& target) {
     return -1;
   }
   return fd;
-}
-
-// Closes `fd`, the last descriptor of a file that a rename has taken the name
-// from, on a thread of its own. The system frees the file (its pages and its
-// disk blocks) in that last close, synchronously, and a case file takes tens
-// of milliseconds to free; closed here, that work overlaps the next case's.
-// This thread belongs in the platform layer, as the signal thread does: it
-// exists only because of how the system frees a file, and nothing above this
-// layer sees it. One at a time: the previous one is joined first (it is long
-// done by then: a case takes longer than a close), and finish_replacements()
-// joins the last. Started after prepare_process(), it blocks the signals the
-// signal thread takes, as every thread does. Without a thread, the
-// descriptor is closed at once.
-void let_go_later(InterruptState& s, int fd) {
-  std::thread previous;
-  {
-    std::lock_guard hold(s.lock);
-    previous = std::move(s.letting_go);
-  }
-  if (previous.joinable()) previous.join();
-  try {
-    std::lock_guard hold(s.lock);
-    s.letting_go = std::thread([fd] { ::close(fd); });
-  } catch (const std::system_error&) {
-    ::close(fd);
-  }
 }
 
 std::string directory_of(const std::string& path) {
@@ -573,8 +541,9 @@ bool create_replacement(Replacement& r, FileHandle& out, SysError& err) {
   return true;
 }
 
-bool commit_replacement(Replacement& r, FileHandle& out, SysError& err) {
+bool commit_replacement(Replacement& r, FileHandle& out, FileHandle& old, SysError& err) {
   InterruptState& s = interrupt_state();
+  old = FileHandle{};
   std::unique_lock hold(s.lock);  // from the name to the rename: no interrupt comes between
   r.active = false;
   if (r.unnamed) {
@@ -591,7 +560,7 @@ bool commit_replacement(Replacement& r, FileHandle& out, SysError& err) {
   // leaves the target as it was.
   bool ok = close_file(out, err);
   // The old file, held open across the rename where that changes nothing
-  // visible, is freed on another thread (let_go_later()), not in the rename.
+  // visible, is freed when the caller closes it, not in the rename.
   int old_file = -1;
   if (ok) {
     old_file = hold_old_file(r.target);
@@ -605,22 +574,12 @@ bool commit_replacement(Replacement& r, FileHandle& out, SysError& err) {
   hold.unlock();
   if (old_file >= 0) {
     if (ok) {
-      let_go_later(s, old_file);
+      old.h = old_file;
     } else {
       ::close(old_file);  // the old file keeps its name: nothing to free
     }
   }
   return ok;
-}
-
-void finish_replacements() {
-  InterruptState& s = interrupt_state();
-  std::thread last;
-  {
-    std::lock_guard hold(s.lock);
-    last = std::move(s.letting_go);
-  }
-  if (last.joinable()) last.join();
 }
 
 void discard_replacement(Replacement& r, FileHandle& out) {

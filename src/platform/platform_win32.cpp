@@ -457,8 +457,9 @@ bool create_replacement(Replacement& r, FileHandle& out, SysError& err) {
   return true;
 }
 
-bool commit_replacement(Replacement& r, FileHandle& out, SysError& err) {
+bool commit_replacement(Replacement& r, FileHandle& out, FileHandle& old, SysError& err) {
   InterruptState& s = interrupt_state();
+  old = FileHandle{};  // the old file is freed in the rename
   Hold hold(s);  // from the mark's removal to the rename: no interrupt comes between
   r.active = false;
   bool ok = mark_deleted_on_close(handle_of(out), false);
@@ -476,8 +477,6 @@ bool commit_replacement(Replacement& r, FileHandle& out, SysError& err) {
   forget_temp(s, r.temp);
   return ok;
 }
-
-void finish_replacements() {}
 
 void discard_replacement(Replacement& r, FileHandle& out) {
   SysError ignored;

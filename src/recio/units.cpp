@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -99,6 +100,10 @@ struct UnitTable {
   // The console's line is open: the last bytes written were a prompt, and no
   // answer has been read since (an answer's line end, echoed, ends the line).
   bool console_line_open = false;
+  // The old files of the rewrites completed, still open (take_old_files()),
+  // and the output engine's thread that closes those taken last.
+  OldFiles old_files;
+  std::jthread closing;  // joined when it is replaced, also at exit
 };
 UnitTable unit_table;
 
@@ -303,6 +308,23 @@ void open_unit(int unit, std::string_view name, OpenOptions options) {
   }
 }
 
+namespace {
+
+// Keeps `old`, the file a rewrite has just replaced, until it is taken; the
+// oldest one kept is closed here when there is no room.
+void keep_old_file(platform::FileHandle old) {
+  OldFiles& kept = unit_table.old_files;
+  if (kept.count == kept.files.size()) {
+    platform::SysError ignored;
+    platform::close_file(kept.files[0], ignored);
+    std::move(kept.files.begin() + 1, kept.files.end(), kept.files.begin());
+    --kept.count;
+  }
+  kept.files[kept.count++] = old;
+}
+
+}  // namespace
+
 void close_unit(int unit) {
   Unit& u = unit_ref(unit);
   if (!u.connected) return;
@@ -313,7 +335,9 @@ void close_unit(int unit) {
     if (u.rewrite.active) {
       // A failure leaves the rewrite to finish_units(), which drops it.
       if (u.options.sync_on_close && !platform::flush_to_disk(u.out, e)) sys_fail(unit, u, kErrWrite, e);
-      if (!platform::commit_replacement(u.rewrite, u.out, e)) sys_fail(unit, u, kErrWrite, e);
+      platform::FileHandle old;
+      if (!platform::commit_replacement(u.rewrite, u.out, old, e)) sys_fail(unit, u, kErrWrite, e);
+      if (old.valid()) keep_old_file(old);
     } else if (!platform::close_file(u.out, e)) {
       sys_fail(unit, u, kErrWrite, e);
     }
@@ -342,7 +366,9 @@ void finish_units() {
     close_input(u);
     u = Unit{};
   }
-  platform::finish_replacements();
+  keep_closing_thread(std::jthread{});
+  OldFiles old = take_old_files();
+  close_old_files(old);
   Unit& con = unit_table.console_out;
   if (con.oused > 0 && platform::console_write(con.obuf.data(), con.oused)) {
     unit_table.console_line_open = con.obuf.data()[con.oused - 1] != '\n';
@@ -354,6 +380,19 @@ void finish_units() {
   // shell's prompt) starts on a line of its own.
   if (unit_table.console_line_open) platform::console_write("\r\n", 2);
   unit_table.console_line_open = false;
+}
+
+OldFiles take_old_files() { return std::exchange(unit_table.old_files, {}); }
+
+void close_old_files(OldFiles& old) {
+  platform::SysError ignored;  // a descriptor opened for reading: its close loses nothing
+  for (std::size_t i = 0; i < old.count; ++i) platform::close_file(old.files[i], ignored);
+  old.count = 0;
+}
+
+void keep_closing_thread(std::jthread closing) {
+  if (unit_table.closing.joinable()) unit_table.closing.join();
+  unit_table.closing = std::move(closing);
 }
 
 std::string unit_path(int unit) { return display_path(unit, unit_ref(unit)); }

@@ -22,10 +22,13 @@
 // layer's error number (file not found 29, open failure 30, ...).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "platform/platform.h"
 #include "recio/text.h"
 
 namespace zark {
@@ -51,9 +54,29 @@ void open_unit(int unit, std::string_view name, OpenOptions options);
 void close_unit(int unit);
 // At the end of the run, normal or not: everything written in place is
 // flushed, rewrites that were not completed are dropped (the old file stays),
-// the old files of those completed are let go (platform::finish_replacements),
-// and a console prompt whose answer never came is ended with CR LF.
+// the old files of those completed are closed (take_old_files), and a
+// console prompt whose answer never came is ended with CR LF.
 void finish_units();
+
+// The old files of completed rewrites, still open. Where the system allows
+// it (platform::commit_replacement), a rewrite's close leaves the file it
+// replaced open and without a name, because closing it frees its pages and
+// disk blocks, tens of milliseconds for a large case file. The unit table
+// keeps the last few until they are taken (an older one is closed when a
+// rewrite's close finds no room). The output engine takes them and closes
+// them on a thread of its own, which it hands to the unit table, so that the
+// freeing overlaps whatever the program does next; finish_units() waits for
+// that thread and closes the files still kept.
+struct OldFiles {
+  std::array<platform::FileHandle, 4> files;
+  std::size_t count = 0;
+};
+OldFiles take_old_files();
+// Closes them; safe on any thread.
+void close_old_files(OldFiles& old);
+// Keeps `closing`, a thread that closes old files taken, until the next one
+// comes or finish_units(): either waits for it to end.
+void keep_closing_thread(std::jthread closing);
 
 // Unit number and full path of a connection, for messages.
 std::string unit_path(int unit);

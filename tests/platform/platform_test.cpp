@@ -18,6 +18,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -290,8 +292,10 @@ TEST_F(PlatformDir, ReplacementTakesTheTargetsPlaceOnlyWhenCommitted) {
   EXPECT_EQ(names_here(), (std::vector<std::string>{"COMKOR.DAT"}));
   EXPECT_EQ(read("COMKOR.DAT"), "old content, longer than the new one\r\n");
   ASSERT_TRUE(pf::flush_to_disk(f, e)) << e.reason;
-  ASSERT_TRUE(pf::commit_replacement(r, f, e)) << e.reason;
+  pf::FileHandle old;
+  ASSERT_TRUE(pf::commit_replacement(r, f, old, e)) << e.reason;
   EXPECT_FALSE(f.valid());
+  pf::close_file(old, e);
 
   EXPECT_EQ(read("COMKOR.DAT"), "new\r\n");
   EXPECT_EQ(names_here(), (std::vector<std::string>{"COMKOR.DAT"}));
@@ -331,8 +335,10 @@ TEST_F(PlatformDir, ReplacementDiscardedOrFailedLeavesTheTargetAndNoFile) {
   fs::create_directory("1.unf");
   write("1.unf/inside", "");
   ASSERT_TRUE(pf::create_replacement(r, f, e)) << e.reason;
-  EXPECT_FALSE(pf::commit_replacement(r, f, e));
+  pf::FileHandle old;
+  EXPECT_FALSE(pf::commit_replacement(r, f, old, e));
   EXPECT_FALSE(f.valid());
+  EXPECT_FALSE(old.valid());
   EXPECT_TRUE(fs::is_directory("1.unf"));
   EXPECT_EQ(names_here(), (std::vector<std::string>{"1.unf"}));
 }
@@ -344,47 +350,63 @@ std::size_t open_descriptors() {
   return n;
 }
 
-// The old file of a committed replacement is closed off the caller's thread:
-// the name has the new bytes at once, a reader of the old file keeps reading
-// the old ones, and once the run's end is reached no descriptor is left.
-TEST_F(PlatformDir, ReplacementsCommittedOverOldFilesLeaveNoDescriptorOpen) {
+// The old file of a committed replacement is handed back open: the name has
+// the new bytes at once, the old file's bytes are still there to whoever
+// has it open, and once the handed-back files are closed no descriptor of
+// the replacements is left.
+TEST_F(PlatformDir, ReplacementsCommittedOverOldFilesHandTheOldFileBack) {
   if (!fs::is_directory("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd to count descriptors in";
-  const std::string old_text(3 << 20, 'o');  // several MiB, so that freeing it takes a while
+  const std::string old_text(3 << 20, 'o');
   for (const char* name : {"1.unf", "2.unf", "COMKOR.DAT"}) write(name, old_text);
   fs::create_directory("dir.unf");
   const int reader = ::open("2.unf", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  pf::finish_replacements();
   const std::size_t before = open_descriptors();
 
   pf::SysError e;
+  std::vector<pf::FileHandle> handed_back;
   // Over old files (one of them open elsewhere), over none, and a rename
   // that fails (a directory): each time the name has the new bytes or, on
-  // failure, stays as it was.
+  // failure, stays as it was, and only a file replaced comes back.
   for (const char* name : {"1.unf", "2.unf", "COMKOR.DAT", "3.unf", "1.unf", "dir.unf"}) {
     pf::Replacement r;
     r.target = name;
-    pf::FileHandle f;
+    pf::FileHandle f, old;
     ASSERT_TRUE(pf::create_replacement(r, f, e)) << e.reason;
     const std::string text = std::string("new ") + name + "\r\n";
     ASSERT_TRUE(pf::write_file(f, text.data(), text.size(), e));
-    const bool committed = pf::commit_replacement(r, f, e);
+    const bool committed = pf::commit_replacement(r, f, old, e);
     EXPECT_EQ(committed, std::string(name) != "dir.unf") << name;
     EXPECT_FALSE(f.valid());
     if (committed) {
       EXPECT_EQ(read(name), text);
     }
+    if (old.valid()) {
+      const bool replaced_a_file = committed && std::string(name) != "3.unf";
+      EXPECT_TRUE(replaced_a_file) << name;
+      std::string head(7, '\0');
+      EXPECT_EQ(::pread(static_cast<int>(old.h), head.data(), head.size(), 0), 7) << name;
+      handed_back.push_back(old);
+    }
   }
   EXPECT_TRUE(fs::is_directory("dir.unf"));
   EXPECT_EQ(names_here(),
             (std::vector<std::string>{"1.unf", "2.unf", "3.unf", "COMKOR.DAT", "dir.unf"}));
+  // Where the old file is held (local file systems that free it only at its
+  // last close), every one of the four files replaced comes back.
+  struct statfs here {};
+  ASSERT_EQ(::statfs(".", &here), 0);
+  const auto type = static_cast<unsigned long>(here.f_type);
+  if (type == EXT4_SUPER_MAGIC || type == TMPFS_MAGIC || type == XFS_SUPER_MAGIC || type == BTRFS_SUPER_MAGIC) {
+    EXPECT_EQ(handed_back.size(), 4u);
+  }
 
   std::string seen(old_text.size() + 1, '\0');
   EXPECT_EQ(::pread(reader, seen.data(), seen.size(), 0), static_cast<ssize_t>(old_text.size()));
   seen.resize(old_text.size());
   EXPECT_TRUE(seen == old_text);
 
-  pf::finish_replacements();
+  for (pf::FileHandle& old : handed_back) EXPECT_TRUE(pf::close_file(old, e));
   EXPECT_EQ(open_descriptors(), before);
   ::close(reader);
 }

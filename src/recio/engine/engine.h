@@ -18,11 +18,14 @@
 // cannot round exactly (fast_digits.h), are laid out as whole 64-bit words
 // (packed_fields.h), and the blocks of a large output are laid out on two
 // threads while the unit receives them in order, one write after the other,
-// as from one thread (lanes.h). The engine starts and joins its threads
-// within each call and owns its side buffers; a failed write ends the run
-// with the record layer's report, as a plain write would, after the helper
-// thread has stopped. Without a second thread or the memory for its side
-// buffers it does the same work on the calling thread.
+// as from one thread (lanes.h). The engine starts and joins its helper
+// thread within each call and owns its side buffers; a failed write ends the
+// run with the record layer's report, as a plain write would, after the
+// helper thread has stopped. Without a second thread or the memory for its
+// side buffers it does the same work on the calling thread. Each call also
+// hands the files that rewrites have replaced to a thread that closes them
+// (freeing a large file takes tens of milliseconds), which the unit table
+// keeps and waits for at the next such thread or at the end of the run.
 //
 // Which rows are written: those that are not zero. A row of integers is not
 // zero when their sum (32-bit, wrapping) is not 0; a row of floats when one

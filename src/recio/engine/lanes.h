@@ -13,6 +13,11 @@
 // the side buffers or without a second thread, this thread lays out and
 // writes every block itself.
 //
+// It also lets go of the old files of the rewrites completed before
+// (take_old_files() in units.h): a thread of its own closes them, which
+// frees them, while this output and what follows it go on. The unit table
+// keeps that thread and waits for it at the next one or at the end.
+//
 //   write_in_lanes(unit, blocks, room, [&](std::size_t b, char* out) {
 //     ... lay out block b in out[0..room) ...
 //     return length;
@@ -37,8 +42,23 @@
 
 namespace zark::engine {
 
+// Closes the old files of completed rewrites on a thread that the unit table
+// keeps; without a thread, here.
+inline void let_go_of_old_files() {
+  OldFiles old = take_old_files();
+  if (old.count == 0) return;
+  try {
+    keep_closing_thread(std::jthread([old]() mutable { close_old_files(old); }));
+  } catch (const std::system_error&) {
+    close_old_files(old);
+  } catch (const std::bad_alloc&) {
+    close_old_files(old);
+  }
+}
+
 template <typename LayOut>
 void write_in_lanes(int unit, std::size_t blocks, std::size_t room, const LayOut& lay_out) {
+  let_go_of_old_files();
   auto one_lane = [&] {
     for (std::size_t b = 0; b < blocks; ++b) output_commit(unit, lay_out(b, output_space(unit, room)));
   };
@@ -107,10 +127,17 @@ void write_in_lanes(int unit, std::size_t blocks, std::size_t room, const LayOut
   };
 
   {
+    OldFiles old = take_old_files();
     std::jthread helper;
     try {
-      helper = std::jthread(work);
+      helper = std::jthread([&] {
+        close_old_files(old);
+        work();
+      });
     } catch (const std::system_error&) {
+      close_old_files(old);
+      return one_lane();
+    } catch (const std::bad_alloc&) {
       return one_lane();
     }
     work();

@@ -18,6 +18,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "recio/engine/fast_digits.h"
@@ -270,6 +271,46 @@ TEST_F(Engine, AFailedWriteInTheMiddleEndsTheRunCleanly) {
     EXPECT_EQ(e.report(), "zark: severe (38): error during write, unit 3, file /dev/full");
     finish_units();
   }
+}
+
+// The descriptors the process has open.
+std::size_t open_descriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// The files that rewrites replace may be left open, because closing them
+// frees them: a large output takes them and closes them on a thread of its
+// own, and the end of the run closes those no large output came after.
+// Never more than a few are held, however many files are rewritten in
+// between.
+TEST_F(Engine, OldFilesOfRewritesAreClosedByTheNextLargeOutputOrAtTheEnd) {
+  if (!std::filesystem::is_directory("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd to count descriptors in";
+  const std::string old_text(1 << 20, 'o');
+  const std::vector<float> a(450011, 1.5f);
+  const std::int32_t codes[] = {-1, 1, 0, 20};
+  finish_units();
+  const std::size_t before = open_descriptors();
+  auto rewrite = [&](int files) {
+    for (int i = 1; i <= files; ++i) {
+      const std::string name = std::to_string(i) + ".unf";
+      testing_support::put_file(name, old_text);
+      open_unit(4, name, {Status::Old});
+      put_record(4, "new");
+      close_unit(4);
+      EXPECT_EQ(get_file(name), "new\r\n");
+      EXPECT_LE(open_descriptors(), before + 4);
+    }
+  };
+  rewrite(9);
+  file_of("large.unf", [&] { engine::write_list(3, codes, a); });
+  EXPECT_EQ(take_old_files().count, 0u);
+  keep_closing_thread(std::jthread{});  // waits for the thread closing them
+  EXPECT_EQ(open_descriptors(), before);
+  rewrite(3);
+  finish_units();
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 }  // namespace
