@@ -127,15 +127,10 @@ void write_in_lanes(int unit, std::size_t blocks, std::size_t room, const LayOut
   };
 
   {
-    OldFiles old = take_old_files();
     std::jthread helper;
     try {
-      helper = std::jthread([&] {
-        close_old_files(old);
-        work();
-      });
+      helper = std::jthread(work);
     } catch (const std::system_error&) {
-      close_old_files(old);
       return one_lane();
     } catch (const std::bad_alloc&) {
       return one_lane();
